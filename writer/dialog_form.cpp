@@ -1,0 +1,305 @@
+#include "writer/dialog_form.h"
+
+#include "controls/vorsa_button.h"
+#include "framework/dialogs.h"
+#include "framework/extctrls.h"
+#include "framework/ini_file.h"
+#include "framework/stdctrls.h"
+#include "framework/strings.h"
+#include "platform/file_ops.h"
+#include "platform/instance_lock.h"
+#include "platform/lock_wait.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/program_folder.h"
+#include "platform/settings_keys.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace sv::writer {
+
+namespace {
+
+constexpr TColor kButtonColor = 0x008CFF8C;
+constexpr TColor kButtonHoverColor = 0x00AAF9F7;
+constexpr int kTagOk = 1;
+constexpr int kTagCancel = 2;
+constexpr int kNoCountDown = 999;
+constexpr int kOtherModeCountDown = 60;
+constexpr const char* kResultCaption = "書込み処理";
+
+void SetDesignFont(TFont* font, int height) {
+    font->SetName("ＭＳ Ｐゴシック");
+    font->SetHeight(height);
+    font->SetCharset(SHIFTJIS_CHARSET);
+}
+
+TLabel* MakeLabel(TForm* form, TWinControl* parent, const char* name, const char* caption, int left,
+                  int top) {
+    auto* label = new TLabel(form);
+    label->SetName(name);
+    label->SetParent(parent);
+    label->SetLeft(left);
+    label->SetTop(top);
+    label->SetCaption(caption);
+    return label;
+}
+
+// A right-aligned bold number.
+TLabel* MakeFigure(TForm* form, TWinControl* parent, const char* name, const char* caption,
+                   TRect bounds, TColor color) {
+    TLabel* label = MakeLabel(form, parent, name, caption, bounds.Left, bounds.Top);
+    label->SetAutoSize(false);
+    label->SetBounds(bounds.Left, bounds.Top, bounds.Right - bounds.Left,
+                     bounds.Bottom - bounds.Top);
+    label->SetAlignment(taRightJustify);
+    SetDesignFont(label->Font(), -13);
+    label->Font()->SetStyle({fsBold});
+    label->Font()->SetColor(color);
+    return label;
+}
+
+// Low 32 bits of each file's size, added in 32 bits: the total is only ever a rough figure.
+std::uint32_t TotalSize(const std::string& list) {
+    TStringList names;
+    names.SetCommaText(list);
+    std::uint32_t total = 0;
+    for (int i = 0; i < names.Count(); ++i) {
+        struct stat st {};
+        if (stat(names[i].c_str(), &st) == 0)
+            total += static_cast<std::uint32_t>(static_cast<std::uint64_t>(st.st_size));
+    }
+    return total;
+}
+
+} // namespace
+
+TFmDialog::TFmDialog(TComponent* owner, std::string programDir)
+    : TForm(owner), programDir_(std::move(programDir)) {
+    BeginLoading();
+    SetName("FmDialog");
+    SetCaption("書込み開始確認");
+    SetBorderStyle(bsDialog);
+    SetBorderIcons({});
+    SetDesignFont(Font(), -12);
+    SetWidth(386);
+    SetHeight(134);
+    OnShow = [this](TObject* sender) { FormShow(sender); };
+    OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+    CreateControls();
+    EndLoading();
+}
+
+TFmDialog::~TFmDialog() {
+    BeginDestruction();
+}
+
+void TFmDialog::CreateControls() {
+    const int width = ClientWidth();
+    lbl1 = MakeLabel(this, this, "lbl1",
+                     "書込みを開始します。ブランクメディアは挿入されていますか？", 0, 14);
+    lbl1->SetAutoSize(false);
+    lbl1->SetBounds(0, 14, width, 16);
+    lbl1->SetAlignment(taCenter);
+    SetDesignFont(lbl1->Font(), -13);
+
+    lbl_sec = MakeFigure(this, this, "lbl_sec", "NN", Rect(96, 42, 156, 58), clRed);
+    lbl3 = MakeLabel(this, this, "lbl3", "秒後に自動実行されます。", 160, 43);
+
+    Panel2 = new TPanel(this);
+    Panel2->SetName("Panel2");
+    Panel2->SetParent(this);
+    Panel2->SetBounds(8, 76, 170, 25);
+    Panel2->SetVisible(false);
+    Panel2->SetColor(0x00F0F0F0);
+    Panel2->SetBevelInner(bvRaised);
+    Panel2->SetBevelOuter(bvLowered);
+    Panel2->SetCaption("");
+    Label1 = MakeLabel(this, Panel2, "Label1", "合計書込みサイズ", 8, 6);
+    lbl_size = MakeFigure(this, Panel2, "lbl_size", "", Rect(100, 5, 140, 21), clTeal);
+    Label3 = MakeLabel(this, Panel2, "Label3", "MB", 146, 6);
+
+    auto button = [this](const char* name, const char* caption, int tag, int left) {
+        auto* b = new TVorsaButton(this);
+        b->SetName(name);
+        b->SetParent(this);
+        b->SetBounds(left, 72, 90, 25);
+        b->SetCaption(caption);
+        b->SetTag(tag);
+        b->SetColor(kButtonColor);
+        b->OnClick = [this](TObject* sender) { btn_okClick(sender); };
+        b->OnMouseEnter = [this](TObject* sender) { btn_Ent(sender); };
+        b->OnMouseLeave = [this](TObject* sender) { btn_Lve(sender); };
+        return b;
+    };
+    btn_ok = button("btn_ok", "OK", kTagOk, 92);
+    btn_cancel = button("btn_cancel", "キャンセル", kTagCancel, 198);
+
+    Timer = new TTimer(this);
+    Timer->SetName("Timer");
+    Timer->SetEnabled(false);
+    Timer->OnTimer = [this](TObject* sender) { TimerTimer(sender); };
+}
+
+std::string TFmDialog::IniPath() const {
+    return platform::JoinPath(programDir_, "main.ini");
+}
+
+std::string TFmDialog::WriterLogPath() const {
+    return platform::JoinPath(programDir_, "cdrecord.log");
+}
+
+std::string TFmDialog::RestartPath() const {
+    TIniFile ini(IniPath());
+    return platform::JoinPath(
+        programDir_, ini.ReadString(settings::kMain, settings::kTitle, settings::kTitleDefault));
+}
+
+void TFmDialog::FormShow(TObject* /*sender*/) {
+    TIniFile ini(IniPath());
+    const std::string mode = ini.ReadString(settings::kWork, settings::kMode, "");
+    if (mode.empty()) {
+        Application->Terminate();
+        return;
+    }
+    bool countDown = true;
+    if (mode == settings::kModeMp3Cd || mode == settings::kModeCdCd) {
+        const int wait = ini.ReadInteger(mode, settings::kWait, settings::kWaitDefault);
+        if (wait == kNoCountDown) {
+            countDown = false;
+            lbl_sec->SetVisible(false);
+            lbl3->SetVisible(false);
+            lbl1->SetCaption("書込みを開始します。ブランクディスクを挿入してください。");
+        } else {
+            CountDown = std::max(wait, 0);
+        }
+    } else {
+        CountDown = kOtherModeCountDown;
+    }
+    if (countDown) {
+        lbl_sec->SetCaption(std::to_string(CountDown));
+        Application->ProcessMessages();
+        lbl_sec->SetVisible(true);
+        Timer->SetEnabled(true);
+    }
+    lbl_size->SetCaption(std::to_string(
+        TotalSize(ini.ReadString(settings::kWork, settings::kSize, "")) / 1000 / 1000));
+    SetTop(Screen->Height() / 2 - Height() / 2);
+    SetLeft(Screen->Width() / 2 - Width() / 2);
+}
+
+void TFmDialog::TimerTimer(TObject* /*sender*/) {
+    CountDown -= 1;
+    lbl_sec->SetCaption(std::to_string(CountDown));
+    if (CountDown >= 0) return;
+    lbl_sec->SetCaption("0");
+    Timer->SetEnabled(false);
+    TIniFile ini(IniPath());
+    RunWriteCommand(ini.ReadString(settings::kWork, settings::kWriteDir, ""));
+}
+
+void TFmDialog::btn_okClick(TObject* sender) {
+    // First of all: the message boxes below keep dispatching timer ticks.
+    Timer->SetEnabled(false);
+    const std::string restart = RestartPath();
+    const auto* button = dynamic_cast<TComponent*>(sender);
+    const std::intptr_t tag = button ? button->Tag() : 0;
+    if (tag == kTagOk) {
+        TIniFile ini(IniPath());
+        const std::string command = ini.ReadString(settings::kWork, settings::kWriteDir, "");
+        if (!command.empty())
+            RunWriteCommand(command);
+        else
+            ShowMessage("コマンドがありません。中止します。");
+    } else if (tag == kTagCancel) {
+        CleanUpWork();
+        RestartSonvale(restart);
+        Application->Terminate();
+    }
+}
+
+void TFmDialog::FormClose(TObject* /*sender*/, TCloseAction& /*action*/) {
+    CleanUpWork();
+}
+
+void TFmDialog::btn_Ent(TObject* sender) {
+    if (auto* b = dynamic_cast<TVorsaButton*>(sender)) b->SetColor(kButtonHoverColor);
+}
+
+void TFmDialog::btn_Lve(TObject* sender) {
+    if (auto* b = dynamic_cast<TVorsaButton*>(sender)) b->SetColor(kButtonColor);
+}
+
+void TFmDialog::RunWriteCommand(const std::string& commandLine) {
+    const std::string restart = RestartPath();
+    Application->Minimize();
+    Application->ProcessMessages();
+    try {
+        // This window stays blocked until the writer has ended, as the user was told.
+        const std::optional<int> code = RunWriter(commandLine);
+        Application->Restore();
+        if (code == 0)
+            Application->MessageBox("正常終了しました。", kResultCaption, MB_OK);
+        else
+            Application->MessageBox("異常終了しました。", kResultCaption, MB_ICONEXCLAMATION);
+    } catch (...) {
+        CleanUpWork();
+        throw;
+    }
+    CleanUpWork();
+    RestartSonvale(restart);
+    Application->Terminate();
+}
+
+std::optional<int> TFmDialog::RunWriter(const std::string& commandLine) {
+    std::ofstream log(WriterLogPath(), std::ios::binary | std::ios::trunc);
+    auto echo = [&log](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        if (log) log.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
+    };
+    if (platform::TrimBlanks(commandLine).empty()) {
+        echo("Trelvik: 書込みコマンドがありません。\n");
+        return std::nullopt;
+    }
+    // A command of the reader's full length may have lost its end.
+    if (platform::CodePointCount(commandLine) >= platform::kProfileValueLimit) {
+        echo("Trelvik: 書込みコマンドが長すぎて途中で切れている可能性があるため、実行しませんでし"
+             "た。\n");
+        return std::nullopt;
+    }
+    const std::optional<int> code = platform::RunAndWait(commandLine, echo);
+    if (!code) echo("Trelvik: 書込みコマンドを実行できないか、途中で止められました。\n");
+    return code;
+}
+
+void TFmDialog::CleanUpWork() {
+    TIniFile ini(IniPath());
+    TStringList names;
+    names.SetCommaText(ini.ReadString(settings::kWork, settings::kDelDir, ""));
+    for (int i = 0; i < names.Count(); ++i) {
+        const bool deleted = platform::Files().DeleteFile(names[i]);
+        Application->ProcessMessages();
+        if (!deleted &&
+            Application->MessageBox(names[i] + "削除失敗しました。処理を続けますか？", "Error Msg",
+                                    MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            return;
+    }
+    for (std::string_view key :
+         {settings::kWriteDir, settings::kDelDir, settings::kSize, settings::kMode})
+        ini.WriteString(settings::kWork, key, "");
+}
+
+void TFmDialog::RestartSonvale(const std::string& path) {
+    // A Sonvale started while the old one still holds the lock would end silently at once.
+    platform::WaitUntilLockFree(platform::kSonvaleInstanceLock,
+                                std::chrono::milliseconds(kLockWaitMs));
+    platform::StartProgram(path);
+}
+
+} // namespace sv::writer
