@@ -26,6 +26,49 @@ bool FileOps::DeleteFile(const std::string& path) {
     return unlink(path.c_str()) == 0;
 }
 
+namespace {
+
+FileIdentity IdentityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+} // namespace
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b, bool unchanged) {
+    if (a.device != b.device || a.inode != b.inode) return false;
+    return !unchanged || (a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+                          a.modified.tv_nsec == b.modified.tv_nsec);
+}
+
+std::optional<FileIdentity> FileOps::Identify(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return IdentityOf(st);
+}
+
+bool FileOps::DeleteIfSame(const std::string& path, const FileIdentity& was, bool unchanged) {
+    const auto slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The name is looked at and removed in the one folder held open, so a folder swapped for a
+    // link in between cannot lead the removal elsewhere.
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    struct stat st {};
+    bool deleted = false;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (SameFile(IdentityOf(st), was, unchanged))
+            deleted = unlinkat(dir, name.c_str(), 0) == 0;
+        else
+            errno = ESTALE;
+    }
+    const int saved = errno;
+    close(dir);
+    errno = saved;
+    return deleted;
+}
+
 int FileOps::OpenForWrite(const std::string& path, bool createNew) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (createNew ? O_EXCL : O_TRUNC);
     int fd;

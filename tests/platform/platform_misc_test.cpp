@@ -238,6 +238,33 @@ TEST(FileOps, SeamCanBeReplaced) {
     EXPECT_FALSE(Files().FileExists(file));
     EXPECT_TRUE(Files().DeleteFile(other));
     EXPECT_FALSE(Files().DeleteFile(file));
+
+    // A delete by identity: a file replaced by rename, a changed one, and one whose folder became
+    // a link all stay.
+    const fs::path sub = dir / "sub", away = dir / "away";
+    fs::create_directories(sub);
+    fs::create_directories(away);
+    const std::string work = (sub / "w.wav").string();
+    std::ofstream(work) << "old";
+    const std::optional<FileIdentity> read = Files().Identify(work);
+    ASSERT_TRUE(read);
+    std::ofstream(work + ".tmp") << "new";
+    fs::rename(work + ".tmp", work);
+    errno = 0;
+    EXPECT_FALSE(Files().DeleteIfSame(work, *read, false));
+    EXPECT_EQ(errno, ESTALE);
+    const FileIdentity now = *Files().Identify(work);
+    std::ofstream(work, std::ios::app) << "more";
+    EXPECT_FALSE(Files().DeleteIfSame(work, now, true));
+    fs::rename(sub, dir / "gone");
+    fs::create_directory_symlink(away, sub);
+    std::ofstream(away / "w.wav") << "user's";
+    EXPECT_FALSE(Files().DeleteIfSame(work, now, false));
+    EXPECT_TRUE(fs::exists(away / "w.wav"));
+    fs::remove(sub);
+    fs::rename(dir / "gone", sub);
+    EXPECT_TRUE(Files().DeleteIfSame(work, now, false));
+    EXPECT_FALSE(fs::exists(work));
     fs::remove_all(dir);
 }
 
