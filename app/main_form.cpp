@@ -176,7 +176,7 @@ void TFmMain::ApplyMenuItems(const std::string& items) {
     const std::vector<std::string> entries = MenuItemEntries(items);
     for (int i = 0; i < static_cast<int>(entries.size()) && i < kConfigurableButtons; ++i) {
         const std::string& entry = entries[i];
-        if (entry.empty() || entry == settings::kNoMode)
+        if (entry == settings::kNoMode)
             ModeButton(i + 1)->SetCaption("");
         else if (NamesMenuItem(entry))
             ModeButton(i + 1)->SetCaption(entry);

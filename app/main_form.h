@@ -59,8 +59,8 @@ public:
 
     // ShineSpeedButton1 to ShineSpeedButton8 by number (1 to 8).
     TShineSpeedButton* ModeButton(int number) const;
-    // Buttons 1 to 7 take the captions of a MENU ITEMS value ("なし" or an empty entry: none);
-    // buttons without an entry, or with one that names no menu item, keep theirs.
+    // Buttons 1 to 7 take the captions of a MENU ITEMS value ("なし": none); buttons without an
+    // entry, or with one that names no menu item (an empty one too), keep theirs.
     void ApplyMenuItems(const std::string& items);
     // The MENU ITEMS entry that gives button `number` (1 to 7) the caption it shows now.
     std::string MenuItemShown(int number) const;

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <cstdint>
 #include <unistd.h>
 
 namespace sv {
@@ -102,8 +103,7 @@ int TForm::MenuSize() const {
 }
 
 bool TForm::ReachableAt(int left, int top) const {
-    return !Screen ||
-           Screen->Reachable(Bounds(left, top, Width(), Height()), FrameSize() + CaptionSize());
+    return !Screen || Screen->Reachable(left, top, Width(), FrameSize() + CaptionSize());
 }
 
 TRect TForm::ClientRect() const {
@@ -609,13 +609,16 @@ std::vector<TRect> TScreen::Areas() const {
     return areas;
 }
 
-bool TScreen::Reachable(const TRect& bounds, int titleHeight) const {
+bool TScreen::Reachable(int left, int top, int width, int titleHeight) const {
     const std::vector<TRect> areas = Areas();
     if (areas.empty()) return true;
+    // A stored place may be any int: summed in int, a place near the limit wraps round onto
+    // the screen.
+    using Wide = std::int64_t;
+    const Wide right = Wide{left} + width;
     for (const TRect& area : areas) {
-        const int across = std::min(bounds.Right, area.Right) - std::max(bounds.Left, area.Left);
-        if (bounds.Top >= area.Top && bounds.Top + titleHeight <= area.Bottom &&
-            2 * across >= bounds.Width())
+        const Wide across = std::min<Wide>(right, area.Right) - std::max<Wide>(left, area.Left);
+        if (top >= area.Top && Wide{top} + titleHeight <= area.Bottom && 2 * across >= width)
             return true;
     }
     return false;

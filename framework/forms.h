@@ -197,10 +197,11 @@ public:
     // Each screen's area in desktop coordinates (a panel along an edge counts: the window
     // manager moves a window off it); with the size fixed, that one screen.
     std::vector<TRect> Areas() const;
-    // Whether a window at `bounds` can still be taken by its title bar, `titleHeight` high at
-    // its top: the title bar lies within one screen from top to bottom, and at least half the
-    // window's width is on that screen. With no screen known, every place is.
-    bool Reachable(const TRect& bounds, int titleHeight) const;
+    // Whether a window `width` wide at left, top can still be taken by its title bar,
+    // `titleHeight` high at its top: the title bar lies within one screen from top to bottom,
+    // and at least half the window's width is on that screen. With no screen known, every
+    // place is.
+    bool Reachable(int left, int top, int width, int titleHeight) const;
     TForm* ActiveForm() const;
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c);

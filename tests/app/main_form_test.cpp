@@ -304,15 +304,17 @@ TEST_F(MainWindow, DefaultPlaceHalvesEachTermTruncating) {
 }
 
 // Blanks a hand edit left around the values are no part of them. A place that leaves the title
-// bar or more than half the width off the screen (one that was unplugged) starts centred.
+// bar or more than half the width off the screen (one that was unplugged, or one near the
+// integer limit, where the window's far edge lies beyond it) starts centred.
 TEST_F(MainWindow, StoredPositionIsUsedWhereTheWindowStaysReachable) {
     WriteIni("[MAIN]\nTITLE = Sonvale\t\nVERSION = 2.50 \nLEFT = -369 \nTOP=\t746\n");
     Create();
     FmMain->Show();
     EXPECT_EQ(FmMain->Caption(), "Sonvale  Ver 2.50");
     EXPECT_EQ(placed_, Point(-369, 746));
-    for (const TPoint& stored : {Point(-2000, -2000), Point(5000, 5000), Point(-100, -50),
-                                 Point(-370, 0), Point(656, 0), Point(0, 747)}) {
+    for (const TPoint& stored :
+         {Point(-2000, -2000), Point(5000, 5000), Point(-100, -50), Point(-370, 0), Point(656, 0),
+          Point(0, 747), Point(0, -1), Point(2147483547, 100), Point(100, 2147483640)}) {
         WriteIni("[MAIN]\nLEFT=" + std::to_string(stored.X) + "\nTOP=" + std::to_string(stored.Y));
         FmMain->Hide();
         FmMain->Show();

@@ -106,7 +106,7 @@ TEST_F(SettingsPage, MenuListsWithoutAChoiceSaveEmptyEntries) {
     Save();
     EXPECT_EQ(Key("MENU", "ITEMS"), "CD→CD,なし,WAV→MP3,,MP3→WAV,CD→WAV,CD→CD");
     EXPECT_EQ(Captions(),
-              (Strings{"CD→CD", "", "WAV→MP3", "", "MP3→WAV", "CD→WAV", "CD→CD", "設定"}));
+              (Strings{"CD→CD", "", "WAV→MP3", "WAV→MP3", "MP3→WAV", "CD→WAV", "CD→CD", "設定"}));
 
     for (int i = 1; i <= 6; ++i) FmOPTION->MenuList(i)->SetItemIndex(1); // CD→WAV
     FmOPTION->MenuList(7)->SetItemIndex(-1);
@@ -122,16 +122,16 @@ TEST_F(SettingsPage, MenuListsWithoutAChoiceSaveEmptyEntries) {
                                    "CD→CD", "設定"}));
 }
 
-// An entry that names no menu item is as good as none: its button keeps its caption, which the
-// list starts at and a save writes; an empty entry leaves the button blank, as "なし" does.
+// An entry that names no menu item, an empty one too, is as good as none: its button keeps its
+// caption, which the list starts at and a save writes.
 TEST_F(SettingsPage, MenuEntriesThatNameNoItemKeepTheButtonsCaptions) {
-    Start("[MENU]\nITEMS=FOO,cd→mp3,WAV→CD,,なし,設定\n");
-    const Strings shown = {"CD→MP3", "MP3→CD", "WAV→CD", "", "", "CD→WAV", "CD→CD", "設定"};
+    Start("[MENU]\nITEMS=,,FOO,cd→mp3,WAV→CD,なし,設定\n");
+    const Strings shown = {"CD→MP3", "MP3→CD", "WAV→CD", "WAV→MP3", "WAV→CD", "", "CD→CD", "設定"};
     EXPECT_EQ(Captions(), shown);
     EXPECT_EQ(MenuTexts(),
-              (Strings{"CD→MP3", "MP3→CD", "WAV→CD", "なし", "なし", "CD→WAV", "CD→CD"}));
+              (Strings{"CD→MP3", "MP3→CD", "WAV→CD", "WAV→MP3", "WAV→CD", "なし", "CD→CD"}));
     Save();
-    EXPECT_EQ(Key("MENU", "ITEMS"), "CD→MP3,MP3→CD,WAV→CD,なし,なし,CD→WAV,CD→CD");
+    EXPECT_EQ(Key("MENU", "ITEMS"), "CD→MP3,MP3→CD,WAV→CD,WAV→MP3,WAV→CD,なし,CD→CD");
     EXPECT_EQ(Captions(), shown);
 }
 
