@@ -4,6 +4,9 @@
 #include "platform/profile.h"
 #include "platform/text.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace sv {
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
@@ -19,7 +22,7 @@ int TIniFile::ReadInteger(std::string_view section, std::string_view key, int de
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     if (!platform::WriteProfileString(fileName_, section, key, value))
-        throw Exception(fileName_ + " に書き込めません");
+        throw EIniFileException(fileName_ + " に書き込めません", std::strerror(errno));
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {

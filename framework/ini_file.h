@@ -1,8 +1,22 @@
 #pragma once
+#include "framework/exception.h"
+
 #include <string>
 #include <string_view>
 
 namespace sv {
+
+// A write that failed: the message names the file; `Reason` is the system's reason, for a caller
+// that must say why (a full disk, a read-only file).
+class EIniFileException : public Exception {
+public:
+    EIniFileException(const std::string& message, std::string reason)
+        : Exception(message), reason_(std::move(reason)) {}
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
 
 // The profile-file access object: opened on a path by each caller that needs it; nothing cached.
 class TIniFile {
@@ -13,7 +27,7 @@ public:
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def) const;
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
-    // Raise Exception("<path> に書き込めません") when the file cannot be written.
+    // Raise EIniFileException("<path> に書き込めません") when the file cannot be written.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
 

@@ -109,6 +109,12 @@ void InsertLine(ProfileText& text, std::size_t at, std::string line) {
                       ProfileLine{line, line, end, true});
 }
 
+// A failed write, with its reason in errno.
+bool Failed(int why) {
+    errno = why;
+    return false;
+}
+
 bool InGroup(gid_t gid) {
     if (gid == getegid()) return true;
     int count = getgroups(0, nullptr);
@@ -173,27 +179,34 @@ bool WriteAll(int fd, const std::string& content) {
 // mode and owner, so a failure half-way leaves the old content whole.
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
     std::optional<std::string> target = FollowLinks(path);
-    if (!target) return false;
+    if (!target) return Failed(ELOOP);
     struct stat folder {};
-    if (stat(FolderOf(*target).c_str(), &folder) != 0 || !BitsAllowWriting(folder)) return false;
+    if (stat(FolderOf(*target).c_str(), &folder) != 0) return false;
+    if (!BitsAllowWriting(folder)) return Failed(EACCES);
     struct stat old {};
     bool exists = stat(target->c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || !BitsAllowWriting(old))) return false;
+    if (exists && !S_ISREG(old.st_mode)) return Failed(S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    if (exists && !BitsAllowWriting(old)) return Failed(EACCES);
 
     std::string temp = *target + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) return false;
-    bool ok = fchmod(fd, exists ? (old.st_mode & 07777) : 0644) == 0;
+    int why = 0; // the first failure's reason; what follows it only cleans up
+    auto check = [&why](bool done) {
+        if (!done && why == 0) why = errno != 0 ? errno : EIO;
+    };
+    check(fchmod(fd, exists ? (old.st_mode & 07777) : 0644) == 0);
     if (exists && (old.st_uid != geteuid() || old.st_gid != getegid())) {
         // Only root can give the file back to its owner; for anyone else it stays theirs.
         (void)!fchown(fd, old.st_uid, old.st_gid);
     }
-    ok = ok && WriteAll(fd, content);
-    if (fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(temp.c_str(), target->c_str()) == 0) return true;
+    if (why == 0) check(WriteAll(fd, content));
+    check(fsync(fd) == 0);
+    check(close(fd) == 0);
+    if (why == 0) check(rename(temp.c_str(), target->c_str()) == 0);
+    if (why == 0) return true;
     unlink(temp.c_str());
-    return false;
+    return Failed(why);
 }
 
 } // namespace
@@ -206,7 +219,11 @@ std::optional<std::string> ReadProfileRaw(const std::string& path, std::string_v
     for (std::size_t i = FindSection(text, section) + 1; i < text.lines.size(); ++i) {
         const std::string& line = text.lines[i].text;
         if (SectionOf(line)) break;
-        if (KeyMatches(line, key)) return line.substr(line.find('=') + 1);
+        if (!KeyMatches(line, key)) continue;
+        // The value ends at a NUL, as a C string does: the writer's arguments and the file
+        // operations see no further, so no reader may.
+        const std::string value = line.substr(line.find('=') + 1);
+        return value.substr(0, value.find('\0'));
     }
     return std::nullopt;
 }
@@ -267,16 +284,19 @@ int ParseProfileInteger(std::string_view text, int def) {
 
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
-    if (value.find_first_of("\r\n") != std::string_view::npos) return false;
-    if (key.find_first_of("\r\n=") != std::string_view::npos || key.empty()) return false;
-    if (section.find_first_of("\r\n]") != std::string_view::npos) return false;
+    using namespace std::string_view_literals;
+    if (value.find_first_of("\r\n\0"sv) != std::string_view::npos ||
+        key.find_first_of("\r\n=\0"sv) != std::string_view::npos || key.empty() ||
+        section.find_first_of("\r\n]\0"sv) != std::string_view::npos)
+        return Failed(EINVAL);
 
     struct stat st {};
     bool exists = stat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return false;
+    if (exists && !S_ISREG(st.st_mode)) return Failed(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    errno = 0;
     auto content = ReadWholeFile(path);
     // A file that is there but cannot be read must not be replaced by one holding only this key.
-    if (exists && !content) return false;
+    if (exists && !content) return Failed(errno != 0 ? errno : EIO);
     ProfileText text = content ? Parse(*content) : ProfileText{};
     // A value the read would change (blanks at an end, or a pair of quotes around it) goes in
     // one more pair of quotes, which the read takes off again.

@@ -11,8 +11,8 @@ namespace sv::platform {
 // Longest value a read returns, in code points (the platform's 2048-byte buffer less its NUL).
 constexpr std::size_t kProfileValueLimit = 2047;
 
-// The raw value of a key: everything after the first "=", or nullopt when the file, the
-// section or the key is missing. Sections and keys compare case-insensitively; the first
+// The raw value of a key: everything after the first "=" up to a NUL, or nullopt when the file,
+// the section or the key is missing. Sections and keys compare case-insensitively; the first
 // occurrence wins.
 std::optional<std::string> ReadProfileRaw(const std::string& path, std::string_view section,
                                           std::string_view key);
@@ -40,7 +40,8 @@ int ParseProfileInteger(std::string_view text, int def);
 // key or the value. The file is replaced atomically, keeping its mode and owner; a symbolic link
 // is written through to its target. Fails for a value holding CR or LF, which would break the
 // file's lines, and when the permission bits of the file or its folder forbid writing (also for
-// root): the file then stays as it is.
+// root): the file then stays as it is. Fails too for a NUL, at which the read would stop. On
+// failure errno holds the reason.
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
 

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <fstream>
@@ -92,19 +93,27 @@ std::vector<std::string> WavOperands(const std::string& commandLine) {
     const std::vector<std::string> switches = platform::SplitArguments(settings::kWriterSwitches);
     const auto at = std::search(args.begin(), args.end(), switches.begin(), switches.end());
     if (at == args.end()) return {};
-    std::vector<std::string> wavs(at + static_cast<std::ptrdiff_t>(switches.size()), args.end());
-    if (MayBeCut(commandLine) && !wavs.empty()) wavs.pop_back();
-    std::erase_if(wavs, [](const std::string& arg) {
-        return arg.size() <= 4 || platform::ToLowerAscii(arg.substr(arg.size() - 4)) != ".wav";
-    });
+    const std::size_t first = static_cast<std::size_t>(at - args.begin()) + switches.size();
+    const std::size_t end = args.size() - (MayBeCut(commandLine) && args.size() > first ? 1 : 0);
+    std::vector<std::string> wavs;
+    for (std::size_t i = first; i < end; ++i) {
+        const std::string& arg = args[i];
+        // As wodim reads them: an option ending in "=" takes the next argument as its value
+        // ("textfile= X" reads X as CD-Text), and a switch is no track.
+        if (arg.ends_with('='))
+            ++i;
+        else if (!arg.starts_with('-') && arg.size() > 4 &&
+                 platform::ToLowerAscii(arg.substr(arg.size() - 4)) == ".wav")
+            wavs.push_back(arg);
+    }
     return wavs;
 }
 
 } // namespace
 
 // Marks the dialog as ending for its scope: the countdown goes and the buttons, which would do
-// nothing now, no longer look live. A failure on the way (main.ini that cannot be written) leaves
-// the dialog open, and usable again.
+// nothing now, no longer look live. An exception on the way leaves the dialog open, and usable
+// again.
 class TFmDialog::Ending {
 public:
     explicit Ending(TFmDialog& dialog) : dialog_(dialog), failures_(std::uncaught_exceptions()) {
@@ -207,8 +216,26 @@ std::string TFmDialog::WriterLogPath() const {
 
 std::string TFmDialog::RestartPath() const {
     TIniFile ini(IniPath());
-    return platform::JoinPath(
-        programDir_, ini.ReadString(settings::kMain, settings::kTitle, settings::kTitleDefault));
+    const std::string title =
+        ini.ReadString(settings::kMain, settings::kTitle, settings::kTitleDefault);
+    // Sonvale lies in our folder; a name with a folder in it may lead to any program.
+    if (title.find('/') != std::string::npos) {
+        platform::OutputCopy(STDERR_FILENO)
+            .Write("Trelvik: MAIN の TITLE（" + title +
+                   "）が「/」を含むため、プログラムを起動しませんでした。\n");
+        return {};
+    }
+    return platform::JoinPath(programDir_, title);
+}
+
+void TFmDialog::NoteWorkFiles(const TIniFile& ini) {
+    TStringList names;
+    names.SetCommaText(ini.ReadString(settings::kWork, settings::kDelDir, ""));
+    // Sonvale lists full paths; any other name would be taken from wherever we were started.
+    for (int i = 0; i < names.Count(); ++i)
+        if (names[i].starts_with('/'))
+            if (const auto identity = platform::Files().Identify(names[i]))
+                workFiles_.emplace(names[i], *identity);
 }
 
 void TFmDialog::FormShow(TObject* /*sender*/) {
@@ -218,6 +245,7 @@ void TFmDialog::FormShow(TObject* /*sender*/) {
         Application->Terminate();
         return;
     }
+    NoteWorkFiles(ini);
     bool countDown = true;
     if (mode == settings::kModeMp3Cd || mode == settings::kModeCdCd) {
         const int wait = ini.ReadInteger(mode, settings::kWait, settings::kWaitDefault);
@@ -258,7 +286,6 @@ void TFmDialog::btn_okClick(TObject* sender) {
     if (ending_) return;
     // First of all: the message boxes below keep dispatching timer ticks.
     Timer->SetEnabled(false);
-    const std::string restart = RestartPath();
     const auto* button = dynamic_cast<TComponent*>(sender);
     const std::intptr_t tag = button ? button->Tag() : 0;
     if (tag == kTagOk) {
@@ -270,6 +297,7 @@ void TFmDialog::btn_okClick(TObject* sender) {
             ShowMessage("コマンドがありません。中止します。");
     } else if (tag == kTagCancel) {
         Ending ending(*this);
+        const std::string restart = RestartPath();
         CleanUpWork();
         RestartSonvale(restart);
         Application->Terminate();
@@ -277,6 +305,8 @@ void TFmDialog::btn_okClick(TObject* sender) {
 }
 
 void TFmDialog::FormClose(TObject* /*sender*/, TCloseAction& /*action*/) {
+    // A close while the dialog ends (the restart's wait, a message box) comes after its clean-up.
+    if (ending_) return;
     // Closing gives the write up; a deletion question below would otherwise let the tick in
     // that starts it.
     Timer->SetEnabled(false);
@@ -356,22 +386,42 @@ void TFmDialog::CleanUpWork() {
     const std::vector<std::string> wavs =
         WavOperands(ini.ReadString(settings::kWork, settings::kWriteDir, ""));
     for (int i = 0; i < names.Count(); ++i) {
-        if (std::find(wavs.begin(), wavs.end(), names[i]) == wavs.end()) {
-            errors.Write("Trelvik: " + names[i] +
+        const std::string& name = names[i];
+        if (std::find(wavs.begin(), wavs.end(), name) == wavs.end()) {
+            errors.Write("Trelvik: " + name +
                          " は書込みコマンドのWAVファイルではないため、削除しませんでした。\n");
             continue;
         }
-        // Sonvale lists full paths; any other name would be taken from wherever we were started.
-        const bool deleted = names[i].starts_with('/') && platform::Files().DeleteFile(names[i]);
+        if (deleted_.contains(name)) continue;
+        // Only a file noted when the dialog was shown; one missing then counts as failed.
+        const auto noted = workFiles_.find(name);
+        bool deleted = false;
+        if (noted != workFiles_.end()) {
+            deleted = platform::Files().DeleteIfSame(name, noted->second, /*unchanged=*/false);
+            if (!deleted && errno == ESTALE) {
+                errors.Write(
+                    "Trelvik: " + name +
+                    " は Trelvik "
+                    "が作業を受け取った時のファイルではなくなったため、削除しませんでした。\n");
+                continue;
+            }
+        }
+        if (deleted) deleted_.insert(name);
         Application->ProcessMessages();
         if (!deleted &&
-            Application->MessageBox(names[i] + "削除失敗しました。処理を続けますか？", "Error Msg",
+            Application->MessageBox(name + "削除失敗しました。処理を続けますか？", "Error Msg",
                                     MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return;
     }
-    for (std::string_view key :
-         {settings::kWriteDir, settings::kDelDir, settings::kSize, settings::kMode})
-        ini.WriteString(settings::kWork, key, "");
+    try {
+        for (std::string_view key :
+             {settings::kWriteDir, settings::kDelDir, settings::kSize, settings::kMode})
+            ini.WriteString(settings::kWork, key, "");
+    } catch (const EIniFileException& e) {
+        // Told once, and the dialog ends all the same: kept open it would hold the lock of the
+        // write, and its buttons could only fail again.
+        Application->ShowException(Exception(e.Message() + "\n" + e.Reason()));
+    }
 }
 
 void TFmDialog::RestartSonvale(const std::string& path) {

@@ -3,14 +3,18 @@
 // command Sonvale left in main.ini, reports, removes the work files, clears the hand-over and
 // starts Sonvale again.
 #include "framework/forms.h"
+#include "platform/file_ops.h"
 #include "platform/instance_lock.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace sv {
+class TIniFile;
 class TLabel;
 class TPanel;
 class TTimer;
@@ -55,8 +59,9 @@ public:
 
     // Runs the writer with this window blocked, reports, cleans up, restarts Sonvale, ends.
     void RunWriteCommand(const std::string& commandLine);
-    // Deletes the DELDIR files that WRITEDIR hands to the writer as WAV files (asking on each
-    // failure) and empties the four WORK keys.
+    // Deletes the DELDIR files that WRITEDIR hands to the writer as WAV files and that are still
+    // the files they were when the dialog was shown (asking on each failure), and empties the
+    // four WORK keys; a main.ini that cannot be written is told once, and the dialog goes on.
     void CleanUpWork();
 
     std::string IniPath() const;
@@ -67,6 +72,8 @@ private:
     class Ending;
 
     void CreateControls();
+    void NoteWorkFiles(const TIniFile& ini);
+    // Empty where TITLE names no program of our folder.
     std::string RestartPath() const;
     void RestartSonvale(const std::string& path);
     // The writer's exit code; nothing when it could not run or did not end by itself.
@@ -77,6 +84,11 @@ private:
     // Set while the dialog cleans up and ends: clicks that pile up meanwhile (behind the message
     // boxes, or the restart's wait) reach it afterwards and must start nothing more.
     bool ending_ = false;
+    // The full paths of DELDIR with the identity each had when the hand-over was read: a folder
+    // swapped for a link since then must not lead the deletion to another file of that name.
+    std::map<std::string, platform::FileIdentity> workFiles_;
+    // What a clean-up cut short already deleted; a second one does not ask about it again.
+    std::set<std::string> deleted_;
 };
 
 } // namespace sv::writer

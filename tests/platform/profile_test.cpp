@@ -2,6 +2,8 @@
 #include "framework/ini_file.h"
 #include "platform/profile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -52,13 +54,16 @@ TEST_F(ProfileTest, MissingFileSectionOrKeyGivesDefault) {
 }
 
 TEST_F(ProfileTest, OneEnclosingPairOfQuotesIsDropped) {
-    Write("[S]\nq1=\"\nq2=\"\"\nq3=\"a\" \"b\"\nq4=\"\"a\",\"b\"\"\nq5= \"a.wav\"\nq6=\"a\n");
+    Write("[S]\nq1=\"\nq2=\"\"\nq3=\"a\" \"b\"\nq4=\"\"a\",\"b\"\"\nq5= \"a.wav\"\nq6=\"a\n" +
+          std::string("q7=\"/v\0.wav\"\n", 13));
     EXPECT_EQ(Read("q1"), "\"");
     EXPECT_EQ(Read("q2"), "");
     EXPECT_EQ(Read("q3"), "a\" \"b");
     EXPECT_EQ(Read("q4"), "\"a\",\"b\"");
     EXPECT_EQ(Read("q5"), "a.wav"); // the blank before the pair goes first
     EXPECT_EQ(Read("q6"), "\"a");
+    // A value ends at a NUL, as it does for the programs and files that get it.
+    EXPECT_EQ(Read("q7"), "\"/v");
 }
 
 TEST_F(ProfileTest, LongValueIsCutAtTheLimitWithoutSplittingACharacter) {
@@ -130,6 +135,7 @@ TEST_F(ProfileTest, WriteCreatesTheFileKeepsTheValueAndRefusesLineBreaks) {
     EXPECT_EQ(Read("A"), " \"x\"");
     EXPECT_FALSE(WriteProfileString(path_, "S", "A", "a\nB=evil"));
     EXPECT_FALSE(WriteProfileString(path_, "S", "A", "a\rb"));
+    EXPECT_FALSE(WriteProfileString(path_, "S", "A", std::string("a\0b", 3)));
     EXPECT_EQ(Content(), "[S]\nA=\" \"x\"\"\n");
     ASSERT_TRUE(WriteProfileString(path_, "S", "WAIT", "30 ")); // a number still
     EXPECT_EQ(sv::TIniFile(path_).ReadInteger("S", "WAIT", 999), 30);
@@ -256,8 +262,9 @@ TEST_F(ProfileTest, IniFileRaisesTheWriteMessageAndKeepsEarlierKeys) {
     try {
         bad.WriteString("MAIN", "LEFT", "1");
         FAIL() << "no exception";
-    } catch (const sv::Exception& e) {
+    } catch (const sv::EIniFileException& e) {
         EXPECT_EQ(e.Message(), folder + " に書き込めません");
+        EXPECT_EQ(e.Reason(), std::strerror(EISDIR));
     }
     EXPECT_EQ(bad.ReadString("MAIN", "LEFT", "d"), "d");
     EXPECT_THROW(ok.WriteString("MAIN", "X", "a\r\nb"), sv::Exception);

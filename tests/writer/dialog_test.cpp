@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -279,17 +280,25 @@ TEST_F(TrelvikDialog, AClickAfterTheDialogHasEndedDoesNothing) {
     d->btn_cancel->Click();
     EXPECT_FALSE(fs::exists(Args()));
     EXPECT_EQ(dialogs_.Calls.size(), 2u);
+}
 
-    // main.ini that cannot be written keeps the dialog open, and it still answers.
-    WriteIni(work);
-    d = Show();
-    dialogs_.Answers = {IDYES, IDYES};
+// main.ini that cannot be written is told once, with the system's reason, and the dialog ends all
+// the same, asking nothing more: kept open it would hold the write's lock.
+TEST_F(TrelvikDialog, AMainIniThatCannotBeWrittenIsToldOnceAndTheDialogEnds) {
+    const fs::path made = dir_ / "made.wav";
+    std::ofstream(made) << "w";
+    WriteIni("MODE=MP3_CD\n" + WriteDir("x", {made.string()}) + "DELDIR=\"\"" + made.string() +
+             "\"\"\n");
     fs::permissions(Ini(), fs::perms::owner_read);
-    EXPECT_ANY_THROW(d->btn_cancel->Click());
-    EXPECT_TRUE(d->btn_ok->Enabled() && d->btn_cancel->Enabled());
-    fs::permissions(Ini(), fs::perms::owner_read | fs::perms::owner_write);
+    TFmDialog* d = Show();
     d->btn_cancel->Click();
-    EXPECT_EQ(ReadText(Ini()), "[MAIN]\nTITLE=\n[WORK]\nMODE=\nWRITEDIR=\nDELDIR=\nSIZE=\n");
+    d->Close();
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_EQ(dialogs_.Calls,
+              (Calls{{"MessageBox", Ini().string() + " に書き込めません\n" + std::strerror(EACCES),
+                      app_.Title(), MB_OK | MB_ICONERROR}}));
+    app_.ProcessMessages();
+    EXPECT_TRUE(app_.Terminated());
 }
 
 // Sonvale lists its work files by full path. A name without one (a hand-edited or mangled list:
@@ -312,22 +321,43 @@ TEST_F(TrelvikDialog, OnlyFullPathsOfWavsTheCommandWritesAreDeleted) {
     EXPECT_EQ(ReadText(Ini()), "[MAIN]\nTITLE=\n[WORK]\n" + work);
 
     const std::string doc = (dir_ / "doc.txt").string(), wav = doc + ".wav";
-    std::ofstream(doc) << "d";
-    std::ofstream(wav) << "w";
     const std::string list = "\"\"" + doc + "\"\"", wavList = "\"\"" + wav + "\"\"";
-    // A DELDIR past the limit, and a WRITEDIR of the limit's length that ends in the WAV.
-    const std::pair<std::string, std::string> cases[] = {
-        {WriteDir("x", {doc, wav}), list},
-        {WriteDir("x", {}), wavList},
-        {WriteDir("x", {wav}), "\"\"" + wav + "\"" + std::string(2100, ' ') + "\""},
-        {WriteDir(std::string(2022 - wav.size(), 'x'), {wav}), wavList},
+    const fs::path folder = dir_ / "work", mine = dir_ / "mine", worked = folder / "w.wav";
+    const std::string workList = "\"\"" + worked.string() + "\"\"", nul = doc + '\0' + ".wav";
+    // Once the dialog is shown, the work file's folder becomes a link to the user's folder (1), or
+    // another folder (2); either then holds the user's own w.wav.
+    fs::create_directories(mine);
+    auto swap = [&](int how) {
+        fs::rename(folder, dir_ / ("old" + std::to_string(how)));
+        how == 1 ? fs::create_directory_symlink(mine, folder) : (void)fs::create_directory(folder);
+        std::ofstream(worked) << "u";
     };
-    for (const auto& [writeDir, delDir] : cases) {
-        WriteIni(writeDir + "DELDIR=" + delDir + "\n");
+    // A DELDIR past the limit, and a WRITEDIR of the limit's length that ends in the WAV; a name
+    // with a NUL; an option ending in "=", which takes the next argument as its value.
+    const std::tuple<std::string, std::string, int> cases[] = {
+        {WriteDir("x", {doc, wav}), list, 0},
+        {WriteDir("x", {}), wavList, 0},
+        {WriteDir("x", {wav}), "\"\"" + wav + "\"" + std::string(2100, ' ') + "\"", 0},
+        {WriteDir(std::string(2022 - wav.size(), 'x'), {wav}), wavList, 0},
+        {WriteDir("x", {nul}), "\"\"" + nul + "\"\"", 0},
+        {WriteDir("x", {"textfile=", wav}), wavList, 0},
+        {WriteDir("x", {worked.string()}), workList, 1},
+        {WriteDir("x", {worked.string()}), workList, 2},
+    };
+    for (const auto& [writeDir, delDir, swapped] : cases) {
+        fs::create_directories(folder);
+        for (const fs::path& file : {fs::path(doc), fs::path(wav), worked})
+            std::ofstream(file) << "x";
+        WriteIni(writeDir + "DELDIR=" + delDir + "\nMODE=MP3_CD\n");
         dialogs_.Calls.clear();
+        Show();
+        if (swapped) swap(swapped);
         form_->CleanUpWork();
-        EXPECT_TRUE(fs::exists(doc) && fs::exists(wav) && dialogs_.Calls.empty()) << delDir;
-        EXPECT_EQ(ReadText(Ini()), "[MAIN]\nTITLE=\n[WORK]\nWRITEDIR=\nDELDIR=\nSIZE=\nMODE=\n");
+        EXPECT_TRUE(fs::exists(doc) && fs::exists(wav) && fs::exists(worked) &&
+                    dialogs_.Calls.empty())
+            << delDir;
+        EXPECT_EQ(ReadText(Ini()), "[MAIN]\nTITLE=\n[WORK]\nWRITEDIR=\nDELDIR=\nMODE=\nSIZE=\n");
+        if (fs::is_symlink(folder)) fs::remove(folder);
     }
 }
 
