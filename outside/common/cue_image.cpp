@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -22,7 +20,7 @@ namespace sv::cue {
 namespace {
 
 // Larger than any cue sheet of a hundred tracks.
-constexpr std::uintmax_t kCueBytes = 1 << 20;
+constexpr std::size_t kCueBytes = 1 << 20;
 
 std::string Upper(std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -130,18 +128,51 @@ std::optional<int32_t> Time(const std::string& text) {
     return (*m * 60 + *s) * 75 + *f;
 }
 
+enum class Found { Regular, Missing, Other, Unreadable };
+
+// Opens `path` for reading where it is a regular file, never waiting: a named pipe or a device
+// would hold the drive scan, and with it the window, until something wrote to it.
+int OpenRegular(const char* path, Found& found, struct stat& st) {
+    const auto failed = [&found](int error) {
+        found = error == ENOENT || error == ENOTDIR ? Found::Missing : Found::Unreadable;
+        return -1;
+    };
+    if (stat(path, &st) != 0) return failed(errno);
+    found = Found::Other;
+    if (!S_ISREG(st.st_mode)) return -1;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failed(errno);
+    // It may have been replaced since it was looked at.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return -1;
+    }
+    found = Found::Regular;
+    return fd;
+}
+
 // Reads the cue's lines, ended by CR, LF or both, without a byte order mark; gives why they
 // cannot be read, or nothing.
 std::string ReadLines(const std::string& path, std::vector<std::string>& lines) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::exists(path, ec)) return "CUEシートがありません";
-    std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path, ec)) return "CUEシートを読めません";
+    Found found;
+    struct stat st {};
+    const int fd = OpenRegular(path.c_str(), found, st);
+    if (found == Found::Missing) return "CUEシートがありません";
+    if (found == Found::Other) return "CUEシートは通常のファイルではありません";
+    if (fd < 0) return "CUEシートを読めません";
     // A disc image's data named in place of its cue is not read through.
-    if (fs::file_size(path, ec) > kCueBytes) return "CUEシートではありません";
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return "CUEシートを読めません";
+    std::string text(std::min<std::size_t>(st.st_size, kCueBytes) + 1, '\0');
+    std::size_t size = 0;
+    ssize_t got = 1;
+    while (size < text.size() && got != 0) {
+        got = read(fd, text.data() + size, text.size() - size);
+        if (got < 0 && errno != EINTR) break;
+        size += static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+    }
+    close(fd);
+    if (got < 0) return "CUEシートを読めません";
+    if (size > kCueBytes) return "CUEシートではありません";
+    text.resize(size);
     if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
     // A cue saved as UTF-16 says so by its byte order mark.
     for (const auto& [mark, code] : {std::pair{"\xFF\xFE", "UTF-16LE"}, {"\xFE\xFF", "UTF-16BE"}})
@@ -155,13 +186,22 @@ std::string ReadLines(const std::string& path, std::vector<std::string>& lines) 
     return {};
 }
 
-// The file a FILE line names, relative to the cue's folder. A name written on another system
-// may separate folders by "\" or be in code page 932; it is taken so where the name as it is
-// names nothing.
-std::filesystem::path FindBin(const std::string& cuePath, const std::string& name) {
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [&lower](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The file a FILE line names, relative to the cue's folder. A name written on Windows may
+// separate folders by "\", be in code page 932 or differ from the file in letter case (A to Z),
+// which Windows does not tell apart; it is taken so where the name as it is names nothing, but
+// never where it fits two files that differ in case alone: then `reason` says so.
+std::filesystem::path FindBin(const std::string& cuePath, const std::string& name,
+                              std::string& reason) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(cuePath).parent_path();
-    const auto at = [&folder](const std::string& relative) {
+    const auto at = [&folder](const fs::path& relative) {
         std::error_code ec;
         fs::path path = fs::absolute(folder / relative, ec);
         return ec ? folder / relative : path;
@@ -174,7 +214,30 @@ std::filesystem::path FindBin(const std::string& cuePath, const std::string& nam
     if (!text) return literal;
     std::replace(text->begin(), text->end(), '\\', '/');
     const fs::path other = at(*text);
-    return fs::exists(other, ec) ? other : literal;
+    if (fs::exists(other, ec)) return other;
+    // Each part of the name that names nothing as it is, matched against its folder's entries.
+    fs::path found = other.root_path();
+    for (const fs::path& part : other.relative_path()) {
+        if (part.empty() || fs::exists(found / part, ec)) {
+            found /= part;
+            continue;
+        }
+        std::vector<std::string> same;
+        for (fs::directory_iterator entry(found, ec), end; !ec && entry != end; entry.increment(ec))
+            if (SameIgnoringCase(entry->path().filename().string(), part.string()))
+                same.push_back(entry->path().filename().string());
+        if (same.size() > 1) {
+            std::sort(same.begin(), same.end());
+            reason = Shown(name) + " に当たるファイルが大文字と小文字の違いだけで" +
+                     std::to_string(same.size()) + "つあります（";
+            for (std::size_t i = 0; i < same.size(); ++i)
+                reason += (i ? "、" : "") + Shown(same[i]);
+            reason += "）";
+        }
+        if (same.size() != 1) return literal;
+        found /= same.front();
+    }
+    return found;
 }
 
 // Reads the cue sheet at `path` into `cue`; gives why the image cannot be read, or nothing.
@@ -183,7 +246,8 @@ std::string ReadCue(const std::string& path, CueSheet& cue) {
     if (std::string reason = ReadLines(path, lines); !reason.empty()) return reason;
     int files = 0;
     std::string name, type, bad;
-    int32_t last = 0; // the latest time so far: times only go forward
+    std::optional<int32_t> last; // the latest time so far: times go forward, from track to track
+                                 // they never stand still
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string text = Trim(lines[n]);
         const std::string keyword = Upper(text.substr(0, text.find_first_of(" \t")));
@@ -212,6 +276,8 @@ std::string ReadCue(const std::string& path, CueSheet& cue) {
             if (files == 0 || !number || *number == 0 ||
                 (!cue.tracks.empty() && *number <= cue.tracks.back().number))
                 fail();
+            else if (mode.empty() && bad.empty())
+                bad = "トラック" + std::to_string(*number) + "に形式がありません";
             else if (!ReadMode(mode, track) && bad.empty())
                 bad = "トラック" + std::to_string(*number) + "の形式 " + Shown(mode) +
                       " は読めません";
@@ -223,7 +289,10 @@ std::string ReadCue(const std::string& path, CueSheet& cue) {
             const auto time =
                 blank == std::string::npos ? std::nullopt : Time(Trim(rest.substr(blank)));
             CueTrack* track = cue.tracks.empty() ? nullptr : &cue.tracks.back();
-            if (!track || !number || !time || *time < last ||
+            // A track's first index where the one before ended would give it no sectors.
+            const bool first = track && !track->pregap && !track->start;
+            if (!track || !number || !time ||
+                (last && (*time < *last || (first && *time == *last))) ||
                 (*number == 0 && (track->pregap || track->start)) ||
                 (*number == 1 && track->start) || (*number > 1 && !track->start)) {
                 fail();
@@ -241,14 +310,17 @@ std::string ReadCue(const std::string& path, CueSheet& cue) {
         return "FILE行が" + std::to_string(files) +
                "行あります（読めるのはFILE行が1行のイメージだけです）";
     if (name.empty() || type.empty()) return "FILE行にファイル名と形式がありません";
+    // The system would take the name as ending there, and read another file.
+    if (name.find('\0') != std::string::npos) return "FILE行のファイル名にNUL文字があります";
     if (Upper(type) != "BINARY")
         return "FILE行の形式 " + Shown(type) + " は読めません（読めるのは BINARY だけです）";
     if (!bad.empty()) return bad;
     if (cue.tracks.empty()) return "CUEシートにトラックがありません";
     for (const CueTrack& t : cue.tracks)
         if (!t.start) return "トラック" + std::to_string(t.number) + "にINDEX 01がありません";
-    cue.bin = FindBin(path, name);
-    return {};
+    std::string reason;
+    cue.bin = FindBin(path, name, reason);
+    return reason;
 }
 
 } // namespace
@@ -314,12 +386,14 @@ std::unique_ptr<Image> Image::Open(const std::string& path, std::string& reason)
     if (!reason.empty()) return nullptr;
     auto image = std::make_unique<Image>();
     const std::string bin = Shown(cue.bin.string());
-    image->fd_ = open(cue.bin.c_str(), O_RDONLY | O_CLOEXEC);
-    const int error = image->fd_ < 0 ? errno : 0;
+    Found found;
     struct stat st {};
-    if (error == ENOENT)
+    image->fd_ = OpenRegular(cue.bin.c_str(), found, st);
+    if (found == Found::Missing)
         reason = bin + " がありません";
-    else if (error || fstat(image->fd_, &st) != 0 || !S_ISREG(st.st_mode))
+    else if (found == Found::Other)
+        reason = bin + " は通常のファイルではありません";
+    else if (image->fd_ < 0)
         reason = bin + " を読めません";
     if (!reason.empty()) return nullptr;
     // Where each track's sectors begin in the file, and where the file ends.
