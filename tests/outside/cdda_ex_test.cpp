@@ -5,13 +5,17 @@
 #include "tests/outside/cd_images.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -213,8 +217,8 @@ TEST_F(Images, TheBinTheCueNamesIsReadNotOneOfTheCuesName) {
 }
 
 // Cue sheets of other programs and systems over a file of numbered bytes: each track reads the
-// very bytes it holds, or the image is refused with a reason; the process lives on and the
-// temporary folder stays empty.
+// very bytes it holds, or the image is refused with a reason, never waiting on a named pipe; the
+// process lives on and the temporary folder stays empty.
 TEST_F(Images, CueSheetsOfOtherProgramsReadTheirOwnSectorsOrSayWhy) {
     const int S = kCdSectorBytes;
     const std::string file = "FILE \"n.bin\" BINARY\n", one = "  TRACK 01 AUDIO\n",
@@ -223,6 +227,8 @@ TEST_F(Images, CueSheetsOfOtherProgramsReadTheirOwnSectorsOrSayWhy) {
                       sjis = "FILE \"\x83\x5C\x83\x93\x83\x4F.bin\" BINARY\n" + two;
     std::string cr = file + two;
     std::replace(cr.begin(), cr.end(), '\n', '\r');
+    std::string utf16le = "\xFF\xFE", utf16be = "\xFE\xFF";
+    for (char c : file + two) utf16le += {c, '\0'}, utf16be += {'\0', c};
     using Reads = std::vector<std::pair<size_t, int>>; // byte offset and sectors; none: not audio
     struct Case {
         std::string cue, note;
@@ -230,6 +236,9 @@ TEST_F(Images, CueSheetsOfOtherProgramsReadTheirOwnSectorsOrSayWhy) {
         Reads reads = {};
         size_t bytes = 30 * kCdSectorBytes;
         std::string bin = "n.bin";
+        int stride = kCdSectorBytes; // of the sectors read
+        std::string also = {};       // another file beside the bin
+        std::string fifo = {};       // a named pipe in place of this file
     };
     const std::vector<int32_t> toc = {0, 10, 30};
     const Reads reads = {{0, 10}, {10 * S, 20}};
@@ -248,6 +257,23 @@ TEST_F(Images, CueSheetsOfOtherProgramsReadTheirOwnSectorsOrSayWhy) {
         {file + one + "    INDEX 01 00:00:80\n", "CUEシートの3行目を読めません（INDEX 01 00:00:80）"},
         {file + one + "    INDEX 01 00:90:00\n", "3行目を読めません"},
         {file + two + "  TRACK 03 MODE3/2352\n", "トラック3の形式 MODE3/2352 は読めません"},
+        {file + "  TRACK 01\n    INDEX 01 00:00:00\n", "トラック1に形式がありません"},
+        {file + two + "  TRACK 03 AUDIO\n    INDEX 01 00:00:10\n",
+         "CUEシートの7行目を読めません（INDEX 01 00:00:10）"},
+        {std::string("FILE \"di\0sc.bin\" BINARY\n", 24) + two,
+         "FILE行のファイル名にNUL文字があります", {}, {}, 30 * S, "di"},
+        {"FILE \"Sub\\N.BIN\" BINARY\n" + two, "", toc, reads, 30 * S, "sub/n.bin"},
+        {"FILE \"N.BIN\" BINARY\n" + two,
+         "N.BIN に当たるファイルが大文字と小文字の違いだけで2つあります（N.bin、n.bin）", {}, {},
+         30 * S, "n.bin", S, "N.bin"},
+        {file + two, "CUEシートは通常のファイルではありません", {}, {}, 30 * S, "n.bin", S, "",
+         "c.cue"},
+        {"FILE \"p.bin\" BINARY\n" + two, "p.bin は通常のファイルではありません", {}, {}, 30 * S,
+         "n.bin", S, "", "p.bin"},
+        {utf16le, "", toc, reads},
+        {utf16be, "", toc, reads},
+        {file + "  TRACK 01 CDG\n    INDEX 01 00:00:00\n  TRACK 02 CDG\n    INDEX 01 00:00:10\n",
+         "", toc, {{0, 10}, {10 * 2448, 20}}, 30 * 2448, "n.bin", 2448},
         {file + "  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
          "    INDEX 01 00:00:10\n", "", toc, {{}, {10 * 2048, 20}}, 10 * 2048 + 20 * S},
         {file + one + "    INDEX 01 00:00:00\n  TRACK 02 MODE2/2336\n    INDEX 01 00:00:10\n", "",
@@ -260,6 +286,8 @@ TEST_F(Images, CueSheetsOfOtherProgramsReadTheirOwnSectorsOrSayWhy) {
          "イメージファイルはセクタ 15 で終わっています（CUEシートはセクタ 20 まであり、"
          "トラック3から後は読めません）",
          {0, 10, 15}, {{0, 10}, {10 * S, 5}}, 15 * S},
+        {file + two + "  TRACK 03 AUDIO\n    INDEX 01 00:00:20\n", "セクタ 20 で終わっています",
+         {0, 10, 20}, {{0, 10}, {10 * S, 10}}, 20 * S},
     };
     // clang-format on
     const auto tmp = dir_.Path("tmp");
@@ -269,29 +297,47 @@ TEST_F(Images, CueSheetsOfOtherProgramsReadTheirOwnSectorsOrSayWhy) {
     setenv("TMPDIR", tmp.c_str(), 1);
     for (size_t k = 0; k < std::size(cases); ++k) {
         const Case& c = cases[k];
-        SCOPED_TRACE(c.cue);
         const auto folder = dir_.Path("case" + std::to_string(k));
         const auto bin = WriteNumberedBin(folder / c.bin, c.bytes);
+        if (!c.also.empty()) WriteNumberedBin(folder / c.also, c.bytes);
         std::ofstream(folder / "c.cue", std::ios::binary) << c.cue;
-        Reader r;
-        Open(r, folder / "c.cue");
-        const std::string notes = _cdda_scan_notes(&r.ctx);
-        EXPECT_TRUE(c.note.empty() ? notes.empty() : notes.find(c.note) != std::string::npos)
-            << notes;
-        EXPECT_EQ(std::vector<int32_t>(r.ctx.TrackStart, r.ctx.TrackStart + c.toc.size()), c.toc);
-        EXPECT_EQ(r.ctx.TrackCount, std::max<int>(c.toc.size(), 1) - 1);
-        for (int32_t i = 0; i <= r.ctx.TrackCount; ++i) {
-            const auto [offset, sectors] =
-                i < int(c.reads.size()) ? c.reads[i] : Reads::value_type{};
-            r.Prepare(i);
-            if (sectors == 0) {
-                EXPECT_EQ(r.ctx.Status, c.toc.empty() ? CDDA_EX_ERR_NO_DISC : CDDA_EX_ERR_NO_AUDIO);
-                continue;
+        if (!c.fifo.empty()) {
+            std::filesystem::remove(folder / c.fifo);
+            ASSERT_EQ(mkfifo((folder / c.fifo).c_str(), 0600), 0);
+        }
+        // On a thread of its own: a reader that waits on the pipe is told and let go.
+        auto done = std::async(std::launch::async, [&] {
+            SCOPED_TRACE(c.cue);
+            Reader r;
+            Open(r, folder / "c.cue");
+            const std::string notes = _cdda_scan_notes(&r.ctx);
+            EXPECT_TRUE(c.note.empty() ? notes.empty() : notes.find(c.note) != std::string::npos)
+                << notes;
+            EXPECT_EQ(std::vector<int32_t>(r.ctx.TrackStart, r.ctx.TrackStart + c.toc.size()),
+                      c.toc);
+            EXPECT_EQ(r.ctx.TrackCount, std::max<int>(c.toc.size(), 1) - 1);
+            for (int32_t i = 0; i <= r.ctx.TrackCount; ++i) {
+                const auto [offset, sectors] =
+                    i < int(c.reads.size()) ? c.reads[i] : Reads::value_type{};
+                r.Prepare(i);
+                if (sectors == 0) {
+                    EXPECT_EQ(r.ctx.Status,
+                              c.toc.empty() ? CDDA_EX_ERR_NO_DISC : CDDA_EX_ERR_NO_AUDIO);
+                    continue;
+                }
+                EXPECT_EQ(r.ctx.TrackSectors, sectors) << i;
+                std::vector<uint8_t> audio;
+                for (size_t at = offset; at < offset + size_t(sectors) * c.stride; at += c.stride)
+                    audio.insert(audio.end(), bin.begin() + at, bin.begin() + at + S);
+                EXPECT_TRUE(r.ReadTrack() == audio) << "track " << i + 1;
             }
-            EXPECT_EQ(r.ctx.TrackSectors, sectors) << i;
-            EXPECT_TRUE(r.ReadTrack() == std::vector<uint8_t>(bin.begin() + offset,
-                                                              bin.begin() + offset + sectors * S))
-                << "track " << i + 1;
+        });
+        const auto since = std::chrono::steady_clock::now();
+        while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (std::chrono::steady_clock::now() - since < std::chrono::seconds(5)) continue;
+            ADD_FAILURE() << "the reader waits on the pipe " << c.fifo;
+            while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+                close(open((folder / c.fifo).c_str(), O_WRONLY | O_NONBLOCK));
         }
     }
     // A message of libcdio's at error level ends nothing either.
