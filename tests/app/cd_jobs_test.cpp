@@ -342,7 +342,6 @@ TEST_F(CdJobs, WhatNoRipCanWriteIsRefusedBeforeTheDiscIsRead) {
     fs::permissions(tmp2, fs::perms::all);
     refused("FmCD_CD", tmp2.string() + " は他のユーザーも書き込めるフォルダのため");
     if (geteuid() == 0) {
-        fs::permissions(tmp2, fs::perms::owner_all);
         ASSERT_EQ(chown(tmp2.c_str(), 4242, 4242), 0);
         refused("FmCD_CD", tmp2.string() + " は他のユーザーのフォルダのため");
     }

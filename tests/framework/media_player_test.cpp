@@ -61,8 +61,7 @@ TEST_F(MediaPlayerTest, WaveLengthComesFromTheHeader) {
     player_.SetTimeFormat(sv::tfTMSF);
     EXPECT_THROW(player_.Length(), sv::Exception);
 
-    // Compressed WAV data is timed by the samples its "fact" chunk counts: its byte rate would
-    // count the padding of the last block too.
+    // Compressed WAV data is timed by its "fact" chunk, not by its byte rate and padding.
     Shell("sox " + dir_.Quoted("a.wav") + " -e ima-adpcm " + dir_.Quoted("adpcm.wav"));
     player_.SetTimeFormat(sv::tfSamples);
     OpenFile("adpcm.wav");
