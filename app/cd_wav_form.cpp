@@ -522,6 +522,15 @@ bool TFmCD_WAV::CheckJob() {
             return false;
         }
     }
+    // Every mode rips to WAV first: a track that no WAV can hold would fail only once read.
+    for (int i = 0; i < kTrackRecords; ++i) {
+        if (TrackTable[i].State != TrackRecord::Listed) continue;
+        const int64_t sectors = int64_t{CddaCtx.TrackStart[i + 1]} - CddaCtx.TrackStart[i];
+        if (const auto why = CheckTrackFitsWav(TrackTable[i].TrackNo, sectors)) {
+            ShowMessage(*why);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -532,7 +541,7 @@ void TFmCD_WAV::btn_executeClick(TObject* /*sender*/) {
     // A copy that could not be handed over is refused before a whole disc is read for nothing;
     // while a disc is written, its work files are the ones the rip would write.
     if (ModeTag == kCdCdTag &&
-        (RefuseWhileWriting() ||
+        (RefuseWhileWriting() || RefuseWrite(CheckWorkFolder()) ||
          RefuseLongHandOver(Choice(), WorkFiles(), WorkFiles(), settings::kModeCdCd)))
         return;
     // A folder that cannot be made shows when the first file cannot be opened.

@@ -265,12 +265,21 @@ void TFmMP3_CD::btn_updownClick(TObject* sender) {
 void TFmMP3_CD::ShowTotalTime() {
     media_play->SetTimeFormat(tfMilliseconds);
     uint32_t total = 0;
+    // Only what the job writes counts, as the job will take it: a name of another kind adds
+    // nothing, a WAV written as it is adds its audio where the writer takes it, and an MP3 to
+    // decode what the decoder makes of it.
     for (const std::string& item : Items()) {
+        const std::optional<std::string> wav = DiscWavOf(item);
+        if (!wav) continue;
+        if (!WavToMake(item)) {
+            total += static_cast<uint32_t>(DiscWavMilliseconds(*wav).value_or(0));
+            continue;
+        }
         if (!platform::Files().FileExists(item)) continue;
         media_play->Close();
         media_play->SetFileName(item);
-        // A file the player cannot read (the add dialog takes any name) adds nothing, as a
-        // missing one does; the job tells what is wrong with it.
+        // An MP3 the player cannot read adds nothing, as a missing one does; the job tells what
+        // is wrong with it.
         try {
             media_play->Open();
         } catch (const Exception&) {

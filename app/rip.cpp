@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sv::app {
@@ -20,8 +22,6 @@ constexpr std::string_view kCdCdTag = "[CD_CD]";
 constexpr const char* kRipFailed = "リッピング失敗";
 // The log, the track label and the progress bar move once every this many chunks.
 constexpr int kChunksPerReport = 16;
-// The most PCM bytes a WAV header can count.
-constexpr int64_t kMaxDataBytes = std::numeric_limits<int32_t>::max() - 36;
 
 void Put(uint8_t* at, uint32_t value, int bytes) {
     for (int k = 0; k < bytes; ++k) at[k] = static_cast<uint8_t>(value >> (8 * k));
@@ -69,14 +69,38 @@ std::string TrackText(int32_t trackNo) {
     return "トラック" + std::to_string(trackNo);
 }
 
+// Whether group `gid` is the user's private one: named as the user and with no other member.
+// Its write permission then reaches no one else.
+bool UsersOwnGroup(gid_t gid) {
+    const passwd* user = getpwuid(geteuid());
+    if (!user) return false;
+    const std::string name = user->pw_name;
+    const group* g = getgrgid(gid);
+    if (!g || name != g->gr_name) return false;
+    for (char** member = g->gr_mem; *member; ++member)
+        if (name != *member) return false;
+    return true;
+}
+
 // Where record `r` is written; false, after telling the user, when the work folder of
-// "[CD_CD]" cannot be made.
+// "[CD_CD]" is not the user's own or cannot be made. It is looked at again for every track: the
+// check before the job cannot keep it from being swapped meanwhile.
 bool SetTrackPaths(TrackRecord& r, const std::string& modeTag, const std::string& saveFolder) {
     if (modeTag == kCdCdTag) {
-        const std::string folder = WorkFolder();
-        if (!FolderExists(folder) && !platform::Files().CreateDirectory(folder)) {
-            ShowMessage(ProgramDir() + "/tmp2フォルダが作成できませんでした。");
+        if (const std::optional<std::string> why = CheckWorkFolder()) {
+            ShowMessage(*why);
             return false;
+        }
+        const std::string folder = WorkFolder();
+        if (!FolderExists(folder)) {
+            if (!platform::Files().CreateDirectory(folder)) {
+                ShowMessage(ProgramDir() + "/tmp2フォルダが作成できませんでした。");
+                return false;
+            }
+            // Whatever the umask lets through, nobody else may write in it.
+            struct stat st {};
+            if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                chmod(folder.c_str(), st.st_mode & 07755);
         }
     } else {
         r.Mp3Path = platform::JoinPath(saveFolder, r.FileName + ".mp3");
@@ -143,7 +167,7 @@ TrackEnd RipTrack(CddaContext& ctx, TrackRecord& r, const std::string& modeTag,
             break;
         }
         // Each chunk goes to the file as it was read, also the last one before an error.
-        stored = total + bytes <= kMaxDataBytes &&
+        stored = total + bytes <= kMaxWavDataBytes &&
                  WriteAll(file.Fd(), ctx.Buffer, static_cast<std::size_t>(bytes));
         total += bytes;
         chunks = (chunks + 1) % kChunksPerReport;
@@ -174,7 +198,7 @@ TrackEnd RipTrack(CddaContext& ctx, TrackRecord& r, const std::string& modeTag,
                              Format("セクタ%dを読み込めません", ctx.TrackSector), r, modeTag, view);
     }
     if (stored) {
-        stored = WriteWavHeader(file.Fd(), static_cast<int32_t>(total));
+        stored = WriteWavHeader(file.Fd(), static_cast<uint32_t>(total));
         Cdda.ReaderFinishTrack(&ctx);
         stored = file.Close() && stored;
     }
@@ -199,12 +223,11 @@ TrackEnd RipTrack(CddaContext& ctx, TrackRecord& r, const std::string& modeTag,
 
 } // namespace
 
-std::array<uint8_t, kWavHeaderBytes> WavHeader(int32_t dataBytes) {
+std::array<uint8_t, kWavHeaderBytes> WavHeader(uint32_t bytes) {
     std::array<uint8_t, kWavHeaderBytes> h{};
     const auto tag = [&h](std::size_t at, const char(&text)[5]) {
         std::copy(text, text + 4, h.begin() + static_cast<std::ptrdiff_t>(at));
     };
-    const auto bytes = static_cast<uint32_t>(dataBytes);
     tag(0, "RIFF");
     Put(&h[4], bytes + 36, 4);
     tag(8, "WAVE");
@@ -221,7 +244,7 @@ std::array<uint8_t, kWavHeaderBytes> WavHeader(int32_t dataBytes) {
     return h;
 }
 
-bool WriteWavHeader(int fd, int32_t dataBytes) {
+bool WriteWavHeader(int fd, uint32_t dataBytes) {
     const auto header = WavHeader(dataBytes);
     return lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, header.data(), header.size());
 }
@@ -236,6 +259,37 @@ std::string WorkFolder() {
 
 std::string WorkFilePath(const std::string& name) {
     return WorkFolder() + "/" + name + ".wav";
+}
+
+std::optional<std::string> CheckWorkFolder() {
+    const std::string folder = WorkFolder();
+    struct stat st {};
+    // Not there: the rip makes it. Not a folder: the rip cannot make it, and says so.
+    if (lstat(folder.c_str(), &st) != 0 || (!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)))
+        return std::nullopt;
+    std::string why, remedy = "削除するか名前を変えて下さい。";
+    if (S_ISLNK(st.st_mode)) {
+        why = "リンク";
+    } else if (st.st_uid != geteuid()) {
+        why = "他のユーザーのフォルダ";
+    } else if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !UsersOwnGroup(st.st_gid))) {
+        why = "他のユーザーも書き込めるフォルダ";
+        remedy = "他のユーザーの書込み権限を外して下さい。";
+    } else {
+        return std::nullopt;
+    }
+    return folder + " は" + why +
+           "のため、CD→CDの作業フォルダに使えません"
+           "（中のファイルが書き換えられたり消されたりします）。" +
+           remedy + "中止します。";
+}
+
+std::optional<std::string> CheckTrackFitsWav(int32_t trackNo, int64_t sectors) {
+    if (sectors <= kMaxWavTrackSectors) return std::nullopt;
+    return Format("トラック%02dは%lldバイトあり、WAVファイルに入る大きさ（%lldバイトまで）を"
+                  "超えるため取り込めません。中止します。",
+                  trackNo, static_cast<long long>(sectors * CDDA_EX_SECTOR_BYTES),
+                  static_cast<long long>(kMaxWavTrackSectors * CDDA_EX_SECTOR_BYTES));
 }
 
 std::string TrackWavPath(const std::string& name, const std::string& modeTag,

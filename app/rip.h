@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,12 +28,20 @@ inline constexpr int kTrackRecords = 100;
 using TrackTableRef = std::span<TrackRecord, kTrackRecords>;
 
 inline constexpr int kWavHeaderBytes = 44;
+// The most PCM bytes the header can count: the RIFF size holds them and 36 more in 32 unsigned
+// bits. In whole sectors that is a track of 1 826 091 sectors (6 h 45 min 47 s).
+inline constexpr int64_t kMaxWavDataBytes = int64_t{UINT32_MAX} - 36;
+inline constexpr int64_t kMaxWavTrackSectors = kMaxWavDataBytes / CDDA_EX_SECTOR_BYTES;
 
 // The header of a ripped WAV file holding `dataBytes` bytes of PCM.
-std::array<uint8_t, kWavHeaderBytes> WavHeader(int32_t dataBytes);
+std::array<uint8_t, kWavHeaderBytes> WavHeader(uint32_t dataBytes);
 // Writes that header at the start of the file; the file position is afterwards 44. False
 // when it could not be written whole.
-bool WriteWavHeader(int fd, int32_t dataBytes);
+bool WriteWavHeader(int fd, uint32_t dataBytes);
+
+// A message, naming the track and why, when track `trackNo` of `sectors` sectors is longer than
+// a WAV file can hold; nothing when it fits.
+std::optional<std::string> CheckTrackFitsWav(int32_t trackNo, int64_t sectors);
 
 // True when `path` names an existing folder.
 bool FolderExists(const std::string& path);
@@ -41,6 +50,10 @@ bool FolderExists(const std::string& path);
 // `name` in it.
 std::string WorkFolder();
 std::string WorkFilePath(const std::string& name);
+// A message when the work folder is there but is not a folder of the user's own: a link, another
+// user's folder, or one that another user may write in. A copy would write its tracks, and
+// Trelvik delete them, wherever that leads. Nothing when it is the user's, or is not there yet.
+std::optional<std::string> CheckWorkFolder();
 // The WAV a track named `name` is ripped into: "<name>.wav" in the save folder, whether or not
 // its text ends in "/"; with "[CD_CD]" its work file.
 std::string TrackWavPath(const std::string& name, const std::string& modeTag,

@@ -40,17 +40,27 @@ std::string UnreadableMessage(const std::string& path) {
     return path + " が読み込めません。中止します。";
 }
 
-enum class WavCheck { ok, unreadable, wrongFormat };
+enum class WavCheck { ok, unreadable, wrongFormat, noAudio };
+
+// Bytes of one sample frame of CD audio, and of one second.
+constexpr uint64_t kCdFrameBytes = 4;
+constexpr uint64_t kCdBytesPerSecond = 176400;
 
 // Only 44.1 kHz, 16-bit, stereo PCM goes on an audio disc as it is. The chunks are walked by
-// RIFF's rule; the writer command hands wodim a file that it would walk otherwise.
-WavCheck CheckWav(const std::string& path) {
+// RIFF's rule; the writer command hands wodim a file that it would walk otherwise. `audioBytes`
+// gets the size of the audio of a WAV that passes.
+WavCheck CheckWav(const std::string& path, uint64_t* audioBytes = nullptr) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                          &std::fclose);
     if (!file) return WavCheck::unreadable;
     const wav::Audio audio = wav::FindAudio(file.get(), wav::ChunkWalk::Riff);
     if (!audio.readable) return WavCheck::unreadable;
-    return audio.IsCdAudio() ? WavCheck::ok : WavCheck::wrongFormat;
+    if (!audio.IsCdAudio()) return WavCheck::wrongFormat;
+    // wodim takes the data chunk's own size, not what follows it: without a whole sample frame
+    // the disc would get an empty track, or the write would fail after the countdown.
+    if (audio.size < kCdFrameBytes) return WavCheck::noAudio;
+    if (audioBytes) *audioBytes = audio.size;
+    return WavCheck::ok;
 }
 
 // "N:N:N" of any digit counts.
@@ -184,9 +194,18 @@ std::optional<std::string> CheckDiscWavs(const std::vector<std::string>& wavs) {
             return wav + " はCDに書き込めない形式です（44."
                          "1kHz・16ビット・ステレオのWAVだけが書き込めます）。"
                          "中止します。";
+        case WavCheck::noAudio:
+            return wav + " は音声のないWAVです（dataチャンクに音声がありません）。"
+                         "空のトラックになるためCDに書き込めません。中止します。";
         }
     }
     return std::nullopt;
+}
+
+std::optional<int64_t> DiscWavMilliseconds(const std::string& wav) {
+    uint64_t bytes = 0;
+    if (CheckWav(wav, &bytes) != WavCheck::ok) return std::nullopt;
+    return static_cast<int64_t>(bytes * 1000 / kCdBytesPerSecond);
 }
 
 void WriteHandOver(TIniFile& ini, const HandOver& handOver) {

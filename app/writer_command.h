@@ -2,6 +2,7 @@
 // The disc write Sonvale prepares and hands to Trelvik: the writer's command line, the lists of
 // WAV files in section WORK of main.ini, the checks made before anything is handed over, and
 // the start of Trelvik.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -84,9 +85,12 @@ std::optional<std::string> CheckDiscTwins(const std::vector<std::string>& items)
 // A message naming the first file that cannot be read; nothing when all can.
 std::optional<std::string> CheckReadable(const std::vector<std::string>& files);
 
-// A message naming the first file that is missing or is not the 44.1 kHz, 16-bit, stereo PCM
-// WAV the writer takes; nothing when all can be written.
+// A message naming the first file that is missing, is not the 44.1 kHz, 16-bit, stereo PCM
+// WAV the writer takes, or holds no audio in its data chunk; nothing when all can be written.
 std::optional<std::string> CheckDiscWavs(const std::vector<std::string>& wavs);
+
+// The playing time of a WAV that CheckDiscWavs lets go on a disc; nothing for any other file.
+std::optional<int64_t> DiscWavMilliseconds(const std::string& wav);
 
 // Arms section WORK: WRITEDIR, DELDIR, SIZE, then MODE, so the section counts as armed only once
 // everything else is in place. Raises the settings' write error.

@@ -226,10 +226,16 @@ std::optional<TMediaPlayer::Media> ReadWave(const std::string& path) {
     media.type = dtWaveAudio;
     int formatTag = 0;
     uint32_t byteRate = 0;
+    std::optional<uint32_t> factSamples;
     unsigned char chunk[8];
     while (in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) {
         const uint32_t size = Get32(chunk + 4);
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+        if (std::memcmp(chunk, "fact", 4) == 0 && size >= 4) {
+            unsigned char count[4];
+            if (!in.read(reinterpret_cast<char*>(count), sizeof count)) return std::nullopt;
+            factSamples = Get32(count);
+            in.seekg(size - 4 + (size & 1), std::ios::cur);
+        } else if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
             unsigned char fmt[16];
             if (!in.read(reinterpret_cast<char*>(fmt), sizeof fmt)) return std::nullopt;
             formatTag = Get16(fmt);
@@ -243,9 +249,18 @@ std::optional<TMediaPlayer::Media> ReadWave(const std::string& path) {
                 return std::nullopt;
             const int64_t available = fileSize - static_cast<int64_t>(in.tellg());
             const int64_t bytes = std::min<int64_t>(size, available);
-            // Compressed data (not PCM, not extensible) is timed by its average byte rate.
-            const bool pcm = formatTag == 1 || formatTag == 0xFFFE || byteRate == 0;
-            media.samples = pcm ? bytes / media.blockAlign : bytes * media.rate / byteRate;
+            // Data of one sample frame per block is timed by its blocks; compressed data by the
+            // sample count of the "fact" chunk that RIFF asks of it, never by its average byte
+            // rate, which only comes near. Without one its length is not known.
+            const bool framed = formatTag == 1 || formatTag == 0xFFFE ||
+                                byteRate == static_cast<uint64_t>(media.rate) *
+                                                static_cast<uint64_t>(media.blockAlign);
+            if (framed)
+                media.samples = bytes / media.blockAlign;
+            else if (factSamples)
+                media.samples = *factSamples;
+            else
+                return std::nullopt;
             return media;
         } else {
             in.seekg(size + (size & 1), std::ios::cur);
@@ -268,10 +283,12 @@ std::optional<TMediaPlayer::Media> ReadMpeg(const std::string& path) {
                                layout.channels * 2, samples};
 }
 
-bool StartsAsRiff(const std::string& path) {
+// The first four bytes of a file, fewer for a shorter one.
+std::string Magic(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char head[4] = {};
-    return in.read(head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0;
+    in.read(head, sizeof head);
+    return std::string(head, static_cast<std::size_t>(in.gcount()));
 }
 
 TMediaPlayer::Media ReadMedia(const std::string& path, TMPDeviceTypes type) {
@@ -280,9 +297,13 @@ TMediaPlayer::Media ReadMedia(const std::string& path, TMPDeviceTypes type) {
     if (!std::filesystem::exists(path, error)) throw Exception(path + " が見つかりません");
     if (!std::filesystem::is_regular_file(path, error)) throw Exception(path + " を開けません");
     std::optional<TMediaPlayer::Media> media;
-    const bool riff = StartsAsRiff(path);
+    const std::string magic = Magic(path);
+    const bool riff = magic == "RIFF";
+    // RIFF's kin with 64-bit sizes (RF64, BW64) or big-endian numbers (RIFX) are not read here,
+    // and not MPEG either: scanned as such, their audio passes for frames of a made-up length.
+    const bool wave = riff || magic == "RF64" || magic == "BW64" || magic == "RIFX";
     if (type == dtAutoSelect || type == dtWaveAudio) media = riff ? ReadWave(path) : std::nullopt;
-    if (!media && !riff && (type == dtAutoSelect || type == dtMPEGAudio)) media = ReadMpeg(path);
+    if (!media && !wave && (type == dtAutoSelect || type == dtMPEGAudio)) media = ReadMpeg(path);
     if (!media) throw Exception(path + " は再生できない形式です");
     return *media;
 }

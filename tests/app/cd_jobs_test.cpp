@@ -313,6 +313,42 @@ TEST_F(CdJobs, CdToCdChecksOnlyTheListAndWhetherItCanBeHandedOver) {
     ExpectNoHandOver();
 }
 
+// Refused before the disc is read: in every mode a track longer than a WAV can hold, and for a
+// copy a work folder not of the user's own, through which its files would reach the user's.
+TEST_F(CdJobs, WhatNoRipCanWriteIsRefusedBeforeTheDiscIsRead) {
+    EXPECT_FALSE(CheckTrackFitsWav(1, 1826091)); // 4 294 966 032 bytes, and 36 more, fit 32 bits
+    ShowFake({0, 1826092});
+    auto refused = [&](const std::string& formTag, const std::string& says) {
+        form_->SetCaption(formTag);
+        form_->FormShow(form_);
+        Call<void (*)()>("fakecdda_clear_log")();
+        dialogs_.Calls.clear();
+        Run("t", out_.string() + "/");
+        ASSERT_EQ(dialogs_.Calls.size(), 1u);
+        EXPECT_EQ(dialogs_.Calls[0].Text.rfind(says, 0), 0u) << dialogs_.Calls[0].Text;
+        EXPECT_EQ(FakeCalls(), "");
+    };
+    for (const char* formTag : {"FmCD_WAV", "FmCD_MP3", "FmCD_CD"})
+        refused(formTag, "トラック01は4294968384バイトあり、WAVファイルに入る大きさ");
+
+    FakeTracks({1, 1}, {0, 30, 60});
+    const fs::path tmp2 = dir_ / "tmp2", mine = dir_ / "mine";
+    fs::create_directories(mine);
+    std::ofstream(mine / "Audiotrack02.wav") << "the user's";
+    fs::create_directory_symlink(mine, tmp2);
+    refused("FmCD_CD", tmp2.string() + " はリンクのため");
+    fs::remove(tmp2);
+    fs::create_directory(tmp2);
+    fs::permissions(tmp2, fs::perms::all);
+    refused("FmCD_CD", tmp2.string() + " は他のユーザーも書き込めるフォルダのため");
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(tmp2.c_str(), 4242, 4242), 0);
+        refused("FmCD_CD", tmp2.string() + " は他のユーザーのフォルダのため");
+    }
+    EXPECT_EQ(apptest::ReadFileText(mine / "Audiotrack02.wav"), "the user's");
+    ExpectNoHandOver();
+}
+
 TEST_F(CdJobs, AHandOverOfAWavTheWriterWouldRefuseIsToldAndNotMade) {
     ShowFake({0, 30}, 10, "FmCD_CD");
     const std::string good = Out("good.wav"), mono = Out("mono.wav");

@@ -223,18 +223,22 @@ TEST_F(DiscForm, TheListTakesWavAndMp3OnceAndMovesTheSelection) {
     EXPECT_EQ(list->HorizontalExtent(), 10);
 }
 
-TEST_F(DiscForm, TotalTimeCountsTheFilesThePlayerCanOpen) {
+// Only what the job writes counts: not a file the writer would refuse, though the player times
+// it (a mono WAV, an MP3 whose WAV beside it is mono, one whose data chunk counts nothing).
+TEST_F(DiscForm, TotalTimeCountsWhatTheJobWrites) {
     svtest::MediaOutputLog played;
     svtest::RecordingMediaOutputs outputs(played);
     TFmMP3_CD* f = Show();
     std::ofstream(music_ / "note.mp3") << "not sound";
+    const std::string c = Mp3("c.mp3");
+    Wav("c.wav", 1, 44100 * 10);
     Drop({Wav("a.wav", 2, 44100 * 61), (music_ / "gone.wav").string(),
-          (music_ / "note.mp3").string()});
+          (music_ / "note.mp3").string(), Wav("mono.wav", 1, 44100 * 10), c, Wav("0.wav", 2, 0)});
     EXPECT_EQ(f->pnl_size->Caption(), "01:01");
     Drop({Mp3("b.mp3")});
     EXPECT_EQ(f->pnl_size->Caption(), "01:02");
     EXPECT_TRUE(dialogs_.Calls.empty());
-    for (int i = 0; i < 4; ++i) f->lst_mp3->SetSelected(i, true);
+    for (int i = 0; i < f->lst_mp3->Count(); ++i) f->lst_mp3->SetSelected(i, true);
     f->migiClick(f->pop_del);
     EXPECT_EQ(f->pnl_size->Caption(), "");
 }
@@ -397,7 +401,9 @@ TEST_F(DiscForm, AJobThatHandsNothingOverLeavesNoDecodedWav) {
 TEST_F(DiscForm, WhatCannotBeWrittenIsRefusedBeforeTheHandOver) {
     const std::string a = Mp3("a.mp3"), mono = Wav("mono.wav", 1), twin = Mp3("a.MP3");
     const std::string gone = (music_ / "gone.mp3").string(), b = Wav("b.wav"), bMp3 = Mp3("b.mp3");
-    const std::string aWav = (music_ / "a.wav").string();
+    const std::string aWav = (music_ / "a.wav").string(), empty = Wav("empty.wav", 2, 0);
+    const std::string zero = (music_ / "zero.wav").string(); // 0 bytes counted, 4 s behind
+    std::ofstream(zero) << std::ifstream(empty).rdbuf() << std::string(44100 * 16, 'x');
     Strings tooMany{a};
     for (int i = 0; i < 20; ++i)
         tooMany.push_back((music_ / (std::string(100, 'x') + std::to_string(i) + ".wav")).string());
@@ -408,6 +414,8 @@ TEST_F(DiscForm, WhatCannotBeWrittenIsRefusedBeforeTheHandOver) {
     };
     const Case cases[] = {
         {"", {a, mono}, mono + " はCDに書き込めない形式です"},
+        {"", {a, empty}, empty + " は音声のないWAVです"},
+        {"", {zero, a}, zero + " は音声のないWAVです"},
         {"", tooMany, "2046"},
         {"", {b, a, twin}, a + " と " + twin + " はどちらも " + aWav + " として"},
         {"", {bMp3, b}, bMp3 + " と " + b + " はどちらも " + b + " として"},

@@ -269,7 +269,7 @@ void WriteWav(const fs::path& path, const Fmt& f) {
         put(22, 2), put(f.bits, 2), put(3, 4), put(f.tag, 2);
         out << std::string(14, '\0');
     }
-    if (f.data) out << "data" << std::string(8, '\0');
+    if (f.data) out << "data" << '\4' << std::string(7, '\0'); // one sample frame
 }
 
 } // namespace

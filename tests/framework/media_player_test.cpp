@@ -61,11 +61,11 @@ TEST_F(MediaPlayerTest, WaveLengthComesFromTheHeader) {
     player_.SetTimeFormat(sv::tfTMSF);
     EXPECT_THROW(player_.Length(), sv::Exception);
 
-    // Compressed WAV data, behind a "fact" chunk, is timed by its byte rate.
+    // Compressed WAV data is timed by its "fact" chunk, not by its byte rate and padding.
     Shell("sox " + dir_.Quoted("a.wav") + " -e ima-adpcm " + dir_.Quoted("adpcm.wav"));
-    player_.SetTimeFormat(sv::tfMilliseconds);
+    player_.SetTimeFormat(sv::tfSamples);
     OpenFile("adpcm.wav");
-    EXPECT_NEAR(static_cast<double>(player_.Length()), 1500, 30);
+    EXPECT_EQ(player_.Length(), 66150);
 }
 
 TEST_F(MediaPlayerTest, Mp3LengthMatchesTheDecodedSamples) {
@@ -139,6 +139,11 @@ TEST_F(MediaPlayerTest, FilesThatCannotBePlayedRaiseAndLeaveTheDeviceClosed) {
     WriteWav(dir_.Path("wave.mp3"), 44100, 2, 100); // content counts, not the name
     WriteWav(dir_.Path("good.wav"), 44100, 2, 100);
     std::ofstream(dir_.Path("text.wav")) << "RIFX not a wave\n";
+    // RIFF's kin that is not read here is never scanned as MPEG, even with frames inside.
+    dir_.MakeMp3("frames.mp3", 44100, 2, 44100);
+    for (const std::string kin : {"RF64", "RIFX"})
+        std::ofstream(dir_.Path(kin + ".wav"))
+            << kin << "\xff\xff\xff\xffWAVE" << std::ifstream(dir_.Path("frames.mp3")).rdbuf();
     std::ofstream(dir_.Path("text.mp3")) << std::string(3000, 'a');
     std::ofstream(dir_.Path("empty.mp3")).flush();
     std::ofstream(dir_.Path("short.wav"), std::ios::binary).write("RIFF\x24\0\0\0WAVEfmt ", 16);
@@ -157,6 +162,8 @@ TEST_F(MediaPlayerTest, FilesThatCannotBePlayedRaiseAndLeaveTheDeviceClosed) {
         {"folder.wav", sv::dtAutoSelect, d + "folder.wav を開けません"},
         {"pipe.mp3", sv::dtAutoSelect, d + "pipe.mp3 を開けません"},
         {"text.wav", sv::dtAutoSelect, d + "text.wav は再生できない形式です"},
+        {"RF64.wav", sv::dtAutoSelect, d + "RF64.wav は再生できない形式です"},
+        {"RIFX.wav", sv::dtAutoSelect, d + "RIFX.wav は再生できない形式です"},
         {"text.mp3", sv::dtAutoSelect, d + "text.mp3 は再生できない形式です"},
         {"empty.mp3", sv::dtAutoSelect, d + "empty.mp3 は再生できない形式です"},
         {"short.wav", sv::dtAutoSelect, d + "short.wav は再生できない形式です"},
