@@ -210,9 +210,12 @@ void EncodeList(const std::vector<std::string>& items, const ConvSettings& setti
     encoder.Configure(settings.bitRate, settings.encodeType);
 
     auto encodeOne = [&](const std::string& source, const std::string& destination) {
+        // Taken before the encoder opens the source: a file put in its place later never
+        // passes for it.
+        const auto read = platform::Files().Identify(source);
         const CommitOutcome placed = EncodeItem(encoder, source, destination, view);
         if (placed != CommitOutcome::Done) return placed == CommitOutcome::Failed;
-        if (view.DeleteSourceDown() && !DeleteSourceStep(source, view)) return false;
+        if (view.DeleteSourceDown() && !DeleteSourceStep(source, read, view)) return false;
         view.WriteLog(source + "エンコード成功");
         return true;
     };
@@ -234,11 +237,12 @@ void EncodeRippedTracks(TrackTableRef table, const std::vector<int>& ripped, int
             LogItemFailure(view, r.FileName, kEncodeFailed, "作業フォルダが見つかりません");
             continue;
         }
+        const auto read = platform::Files().Identify(wav);
         const CommitOutcome placed = EncodeItem(encoder, wav, mp3, view);
         view.ShowTrack(r.TrackNo);
         if (placed == CommitOutcome::Stop) return;
         if (placed == CommitOutcome::Failed) continue;
-        if (!DeleteSourceStep(wav, view)) return;
+        if (!DeleteSourceStep(wav, read, view)) return;
         view.WriteLog(wav + "エンコード成功");
     }
 }
@@ -335,6 +339,7 @@ void DecodeList(const std::vector<std::string>& items, const ConvSettings& setti
     view.SetProgress(0);
 
     auto decodeOne = [&](const std::string& source, const std::string& destination) {
+        const auto read = platform::Files().Identify(source);
         // An old WAV is replaced only as the user answered.
         const DecodeOutcome outcome =
             DecodeItem(decoder, source, destination, settings, view, /*replace=*/true);
@@ -342,7 +347,7 @@ void DecodeList(const std::vector<std::string>& items, const ConvSettings& setti
         if (view.DeleteSourceDown()) {
             // The decoder lets go of the source before it is deleted.
             decoder.CloseFile();
-            if (!DeleteSourceStep(source, view)) return false;
+            if (!DeleteSourceStep(source, read, view)) return false;
         }
         view.WriteLog(source + "デコード成功");
         return true;

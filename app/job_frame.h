@@ -2,7 +2,10 @@
 // What the mode forms' jobs share outside the forms: what a job loop asks of its form, the
 // checks before a job, the overwrite question, the delete-source step, the files a job makes,
 // and the running job with its failure lines.
+#include "platform/file_ops.h"
+
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,8 +53,11 @@ enum class OverwriteAnswer { Convert, Skip, Stop };
 // new one), No skips the item, Cancel ends the job.
 OverwriteAnswer AskOverwrite(const std::string& destination);
 
-// Deletes a converted source; a failure asks whether to go on. False: the job ends here.
-bool DeleteSourceStep(const std::string& source, BasicJobView& view);
+// Deletes a converted source, but only while it is still the file the job read (`read`, taken
+// when the job opened it): one replaced or written meanwhile stays, and a failure line names it.
+// A deletion that fails asks whether to go on. False: the job ends here.
+bool DeleteSourceStep(const std::string& source, const std::optional<platform::FileIdentity>& read,
+                      BasicJobView& view);
 
 // Logs "■■■■■" + source + what + "(" + why + ")" as a failure of the job.
 void LogItemFailure(BasicJobView& view, const std::string& source, const std::string& what,

@@ -108,6 +108,13 @@ public:
         if (trace_) trace_->push_back("delete " + path);
         return !refused.count(path) && FileOps::DeleteFile(path);
     }
+    bool DeleteIfSame(const std::string& path, const sv::platform::FileIdentity& was,
+                      bool unchanged) override {
+        if (trace_) trace_->push_back("delete " + path);
+        if (onDelete) onDelete(path);
+        errno = EACCES;
+        return !refused.count(path) && FileOps::DeleteIfSame(path, was, unchanged);
+    }
     bool CreateDirectory(const std::string& path) override {
         return !refused.count(path) && FileOps::CreateDirectory(path);
     }
@@ -118,6 +125,7 @@ public:
     bool SyncFile(const std::string& path) override { return !unsynced && FileOps::SyncFile(path); }
     std::set<std::string> refused;
     bool unsynced = false;
+    std::function<void(const std::string&)> onDelete;
 
 private:
     std::vector<std::string>* trace_;
@@ -350,6 +358,25 @@ public:
     bool refuseOutput = false;
     bool refuseWave = false;
 };
+
+// A source put in the place of the one read while the job ran (as editors save, by a rename)
+// is not what the output holds: it stays, and the job's failure lines name it.
+TEST_F(ConvJobs, ASourceReplacedDuringTheJobIsKept) {
+    RefusingFileOps files;
+    ScriptedDecoder decoder;
+    view.deleteSource = true;
+    const std::string wav = Wav("1.wav"), mp3 = Wav("a.mp3");
+    files.onDelete = [](const std::string& path) {
+        std::ofstream(path + ".new") << "new file";
+        fs::rename(path + ".new", path);
+    };
+    EncodeList({wav}, settings, encoder, view);
+    DecodeList({mp3}, settings, view);
+    EXPECT_EQ(FilesIn(dir.Path("")), (std::set<std::string>{"1.wav", "1.mp3", "a.mp3", "a.wav"}));
+    EXPECT_EQ(svtest::ReadAll(wav).size() + svtest::ReadAll(mp3).size(), 16u);
+    const std::string why = "を削除しませんでした(処理中に置き換えられたか書き換えられたため)";
+    EXPECT_EQ(view.failures, (std::vector<std::string>{"■■■■■" + wav + why, "■■■■■" + mp3 + why}));
+}
 
 TEST_F(ConvJobs, DecodeCallsProgressAndLabels) {
     ScriptedDecoder decoder;
