@@ -2,6 +2,7 @@
 
 #include "app/conv_paths.h"
 #include "app/decoder.h"
+#include "app/mode_frame.h"
 #include "encoder/gogo_tea.h"
 #include "framework/comctrls.h"
 #include "framework/extctrls.h"
@@ -17,6 +18,55 @@
 #include <filesystem>
 
 namespace sv::app {
+
+namespace {
+
+constexpr const char* kEncodeFailed = "エンコード失敗";
+constexpr const char* kDecodeFailed = "デコード失敗";
+
+// A pause after each decoded file longer than this only keeps the window locked.
+constexpr int kMaxDecodeWait = 60000;
+
+// What went wrong, with the library's code where it gave one.
+std::string EncodeErrorText(int code) {
+    const std::string number = "エラーコード " + std::to_string(code);
+    switch (code) {
+    case 0:
+        return "エンコードが中断されました";
+    case MPGE_ERR_BAD_SOURCE:
+    case MPGE_ERR_READ:
+        return "WAVファイルを読み込めません、" + number;
+    case MPGE_ERR_BAD_DESTINATION:
+        return "MP3ファイルを作成できません、" + number;
+    case MPGE_ERR_WRITE:
+        return "MP3ファイルに書き込めません、" + number;
+    default:
+        return number;
+    }
+}
+
+// What of its source the encoder did not take, as it told; empty when it told nothing.
+std::string RefusalDetail(const MPGE_REFUSAL& why, int bitRate) {
+    const std::string rate = std::to_string(why.sample_rate) + "Hz";
+    switch (why.reason) {
+    case MPGE_REFUSED_FORMAT:
+        return "、データ形式 " + Format("0x%04X", static_cast<unsigned>(why.format)) +
+               " には対応していません";
+    case MPGE_REFUSED_CHANNELS:
+        return "、" + std::to_string(why.channels) + "チャンネルには対応していません";
+    case MPGE_REFUSED_SAMPLE_SIZE:
+        return "、サンプルサイズ " + std::to_string(why.bits) + "ビットには対応していません";
+    case MPGE_REFUSED_SAMPLE_RATE:
+        return "、サンプリングレート " + rate + " には対応していません";
+    case MPGE_REFUSED_BITRATE:
+        return "、サンプリングレート " + rate + " のファイルはビットレート " +
+               std::to_string(bitRate) + "kbps でエンコードできません";
+    default:
+        return {};
+    }
+}
+
+} // namespace
 
 TeaEncoder::TeaEncoder(TGogoTea& tea) : tea_(tea) {
     tea_.OnError = [this](TObject*, int code) { errorCode_ = code; };
@@ -44,10 +94,15 @@ void TeaEncoder::Start(const std::string& source, const std::string& destination
     try {
         tea_.Execute();
     } catch (const EGogoTeaError&) {
-        // The settings are sound, this one file is not: the rest of the list can still be done.
         const int code = tea_.EncodeResult();
+        // A library that cannot tell more leaves the record as it is.
+        MPGE_REFUSAL why{};
+        tea_.GetConfigure(MPGE_CFG_REFUSAL, &why);
+        const std::string detail = RefusalDetail(why, tea_.BitRate());
+        // The settings are sound, this one file is not: the rest of the list can still be done.
         if (code == MPGE_ERR_BAD_SOURCE || code == MPGE_ERR_BAD_DESTINATION)
-            throw ItemRefused{code};
+            throw ItemRefused{code, detail};
+        refusal_ = EncodeErrorText(code) + detail;
         throw;
     }
     running_ = true;
@@ -109,30 +164,6 @@ std::string EncodeTypeText(int encodeType) {
 
 namespace {
 
-constexpr const char* kEncodeFailed = "エンコード失敗";
-constexpr const char* kDecodeFailed = "デコード失敗";
-
-// A pause after each decoded file longer than this only keeps the window locked.
-constexpr int kMaxDecodeWait = 60000;
-
-// What went wrong, with the library's code where it gave one.
-std::string EncodeErrorText(int code) {
-    const std::string number = "エラーコード " + std::to_string(code);
-    switch (code) {
-    case 0:
-        return "エンコードが中断されました";
-    case MPGE_ERR_BAD_SOURCE:
-    case MPGE_ERR_READ:
-        return "WAVファイルを読み込めません、" + number;
-    case MPGE_ERR_BAD_DESTINATION:
-        return "MP3ファイルを作成できません、" + number;
-    case MPGE_ERR_WRITE:
-        return "MP3ファイルに書き込めません、" + number;
-    default:
-        return number;
-    }
-}
-
 enum class ItemStart { Convert, Skip, Stop };
 
 // Whether an item goes ahead: never onto itself, and an existing destination only when the
@@ -185,8 +216,13 @@ CommitOutcome EncodeItem(ItemEncoder& encoder, const std::string& source,
     try {
         encoder.Start(source, output.Path());
     } catch (const ItemRefused& refused) {
-        LogItemFailure(view, source, kEncodeFailed, EncodeErrorText(refused.errorCode));
+        LogItemFailure(view, source, kEncodeFailed,
+                       EncodeErrorText(refused.errorCode) + refused.detail);
         return CommitOutcome::Failed;
+    } catch (...) {
+        // The job ends here; the user learns at which file, and why.
+        LogItemFailure(view, source, kEncodeFailed, encoder.Refusal());
+        throw;
     }
     view.WriteLog(source + "エンコード開始");
     const EncodeOutcome outcome = encoder.WaitForFinish();

@@ -34,10 +34,11 @@ struct EncodeOutcome {
 };
 
 // Raised by ItemEncoder::Start when the encoder refuses the job for its one file (a source it
-// cannot read, such as a folder or a file that is no WAV, or a destination it cannot make): only
-// that item fails.
+// cannot read, such as a folder, a file that is no WAV or one of a layout it does not take, or a
+// destination it cannot make): only that item fails.
 struct ItemRefused {
     int errorCode;
+    std::string detail; // what of the file the encoder does not take, after a "、"; may be empty
 };
 
 // The encoder as the loop drives it.
@@ -46,8 +47,10 @@ public:
     virtual ~ItemEncoder() = default;
     virtual void Configure(int bitRate, int encodeType) = 0;
     // Starts one file; raises ItemRefused when the encoder refuses that file, and the component's
-    // exception when it refuses the job for its settings.
+    // exception when it refuses the job for its settings (Refusal() then tells why).
     virtual void Start(const std::string& source, const std::string& destination) = 0;
+    // Why the last Start raised for the job, as the failure line of its file says it.
+    virtual std::string Refusal() const = 0;
     // Returns once the started job has finished, with the window alive meanwhile.
     virtual EncodeOutcome WaitForFinish() = 0;
 };
@@ -63,10 +66,12 @@ public:
 
     void Configure(int bitRate, int encodeType) override;
     void Start(const std::string& source, const std::string& destination) override;
+    std::string Refusal() const override { return refusal_; }
     EncodeOutcome WaitForFinish() override;
 
 private:
     TGogoTea& tea_;
+    std::string refusal_;
     bool running_ = false;
     bool aborted_ = false;
     int errorCode_ = 0;
@@ -114,7 +119,7 @@ std::string EncodeTypeText(int encodeType);
 // the finish and gives the MP3 its name only when it is complete. A failure is logged as the
 // item's, with the library's code, and the source stays; Stop: the user was told that an old
 // MP3 cannot be replaced, and the job ends. The component's exception for a job it refuses goes
-// on to the caller.
+// on to the caller, once the item's failure line says why.
 CommitOutcome EncodeItem(ItemEncoder& encoder, const std::string& source,
                          const std::string& destination, BasicJobView& view);
 

@@ -88,6 +88,7 @@ public:
         current = source;
         std::ofstream(destination) << (failing.count(source) ? "mp" : "mp3");
     }
+    std::string Refusal() const override { return "refused"; }
     EncodeOutcome WaitForFinish() override {
         if (failing.count(current)) return {false, -7};
         return {true, 0};
