@@ -21,9 +21,6 @@ namespace sv::app {
 
 namespace {
 
-constexpr const char* kEncodeFailed = "エンコード失敗";
-constexpr const char* kDecodeFailed = "デコード失敗";
-
 // A pause after each decoded file longer than this only keeps the window locked.
 constexpr int kMaxDecodeWait = 60000;
 
@@ -187,21 +184,27 @@ ItemStart PrepareDestination(const std::string& source, const std::string& desti
 }
 
 // Runs `convert`(source, destination) for every item that goes ahead; false when the job
-// ended early.
+// ended early, naming the items it did not reach as failures of `what`.
 template <class Convert>
 bool ForEachItem(const std::vector<std::string>& items, std::string_view extension,
-                 const ConvSettings& settings, JobView& view, Convert convert) {
-    const int count = static_cast<int>(items.size());
-    for (int k = 0; k < count; ++k) {
-        const std::string& source = items[static_cast<std::size_t>(k)];
-        view.ShowItem(k + 1, count, PathFileName(source));
+                 const ConvSettings& settings, const std::string& what, JobView& view,
+                 Convert convert) {
+    return RunJobItems(items, what, view, [&](std::size_t k) {
+        const std::string& source = items[k];
+        view.ShowItem(static_cast<int>(k + 1), static_cast<int>(items.size()),
+                      PathFileName(source));
         const std::string destination =
             ConvertedPath(source, extension, settings.sameFolder, settings.saveFolder);
-        const ItemStart start = PrepareDestination(source, destination, view);
-        if (start == ItemStart::Stop) return false;
-        if (start == ItemStart::Convert && !convert(source, destination)) return false;
-    }
-    return true;
+        switch (PrepareDestination(source, destination, view)) {
+        case ItemStart::Convert:
+            return convert(source, destination) ? ItemEnd::Next : ItemEnd::StopAfter;
+        case ItemStart::Skip:
+            return ItemEnd::Next;
+        case ItemStart::Stop:
+            break;
+        }
+        return ItemEnd::StopBefore;
+    });
 }
 
 } // namespace
@@ -240,6 +243,7 @@ void EncodeList(const std::vector<std::string>& items, const ConvSettings& setti
     const std::string typeText = EncodeTypeText(settings.encodeType);
     if (typeText.empty()) {
         Application->MessageBox("EncodeType Load Error", "Error Msg", MB_OK);
+        LogNotReached(view, items, kEncodeFailed);
         return;
     }
     view.SetInfoValue2(typeText);
@@ -255,15 +259,17 @@ void EncodeList(const std::vector<std::string>& items, const ConvSettings& setti
         view.WriteLog(source + "エンコード成功");
         return true;
     };
-    if (!ForEachItem(items, ".mp3", settings, view, encodeOne)) return;
+    if (!ForEachItem(items, ".mp3", settings, kEncodeFailed, view, encodeOne)) return;
     view.HideInfo();
 }
 
 void EncodeRippedTracks(TrackTableRef table, const std::vector<int>& ripped, int bitRate,
                         int encodeType, ItemEncoder& encoder, RipView& view) {
     encoder.Configure(bitRate, encodeType);
-    for (const int index : ripped) {
-        const TrackRecord& r = table[static_cast<std::size_t>(index)];
+    std::vector<std::string> wavs;
+    for (const int index : ripped) wavs.push_back(table[static_cast<std::size_t>(index)].FileName);
+    RunJobItems(wavs, kEncodeFailed, view, [&](std::size_t k) {
+        const TrackRecord& r = table[static_cast<std::size_t>(ripped[k])];
         // The files as the rip made them (a save folder typed without its full path counts from
         // the working folder): nothing but this job's own WAV is ever deleted.
         std::error_code wavError, mp3Error;
@@ -271,16 +277,17 @@ void EncodeRippedTracks(TrackTableRef table, const std::vector<int>& ripped, int
         const std::string mp3 = std::filesystem::absolute(r.Mp3Path, mp3Error).string();
         if (wavError || mp3Error) {
             LogItemFailure(view, r.FileName, kEncodeFailed, "作業フォルダが見つかりません");
-            continue;
+            return ItemEnd::Next;
         }
         const auto read = platform::Files().Identify(wav);
         const CommitOutcome placed = EncodeItem(encoder, wav, mp3, view);
         view.ShowTrack(r.TrackNo);
-        if (placed == CommitOutcome::Stop) return;
-        if (placed == CommitOutcome::Failed) continue;
-        if (!DeleteSourceStep(wav, read, view)) return;
+        if (placed == CommitOutcome::Failed) return ItemEnd::Next;
+        if (placed == CommitOutcome::Stop || !DeleteSourceStep(wav, read, view))
+            return ItemEnd::StopAfter;
         view.WriteLog(wav + "エンコード成功");
-    }
+        return ItemEnd::Next;
+    });
 }
 
 namespace {
@@ -388,7 +395,7 @@ void DecodeList(const std::vector<std::string>& items, const ConvSettings& setti
         view.WriteLog(source + "デコード成功");
         return true;
     };
-    if (!ForEachItem(items, ".wav", settings, view, decodeOne)) return;
+    if (!ForEachItem(items, ".wav", settings, kDecodeFailed, view, decodeOne)) return;
     view.HideInfo();
     decoder.ShutDown();
 }

@@ -17,6 +17,10 @@ class TProgressBar;
 
 namespace sv::app {
 
+// What a failure line says failed.
+inline constexpr const char* kEncodeFailed = "エンコード失敗";
+inline constexpr const char* kDecodeFailed = "デコード失敗";
+
 // The settings a conversion job runs with (read from main.ini when the form is shown).
 struct ConvSettings {
     int bitRate = 128;
@@ -124,7 +128,8 @@ CommitOutcome EncodeItem(ItemEncoder& encoder, const std::string& source,
                          const std::string& destination, BasicJobView& view);
 
 // Encodes every item; stops early on Cancel, a failed deletion or a refused job (the
-// component's exception goes on to the caller).
+// component's exception goes on to the caller). A job that stops early names the items it did
+// not reach as failures. A source is deleted only while it is the file the encoder read.
 void EncodeList(const std::vector<std::string>& items, const ConvSettings& settings,
                 ItemEncoder& encoder, JobView& view);
 
@@ -149,13 +154,14 @@ DecodeOutcome DecodeItem(DecoderLibrary& decoder, const std::string& source,
 // CD→MP3 after the rip: the WAV of each record in `ripped` (complete files of this job, in table
 // order) is encoded to its Mp3Path and deleted once the MP3 is complete; a track that fails
 // keeps its WAV and the next one follows. An existing MP3 is replaced without a question. Stops
-// early on a refused deletion the user does not go on from, or an old MP3 that cannot be
-// replaced.
+// early, naming the tracks it did not reach, on a refused deletion the user does not go on from,
+// an old MP3 that cannot be replaced, or a job the encoder refuses (its exception goes on).
 void EncodeRippedTracks(TrackTableRef table, const std::vector<int>& ripped, int bitRate,
                         int encodeType, ItemEncoder& encoder, RipView& view);
 
 // Decodes every item through sv::Decoder(); stops early on Cancel, a failed deletion or a file
-// that the decoder cannot open or write.
+// that the decoder cannot open or write, naming the items it did not reach as failures. A source
+// is deleted only while it is the file the decoder read.
 void DecodeList(const std::vector<std::string>& items, const ConvSettings& settings, JobView& view);
 
 } // namespace sv::app

@@ -89,6 +89,11 @@ void LogItemFailure(BasicJobView& view, const std::string& source, const std::st
     view.WriteFailureLog("■■■■■" + source + what + "(" + why + ")");
 }
 
+void LogNotReached(BasicJobView& view, std::span<const std::string> items,
+                   const std::string& what) {
+    for (const std::string& item : items) LogItemFailure(view, item, what, "処理を中止しました");
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     if (a == b) return true;
     struct stat sa {

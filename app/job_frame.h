@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,34 @@ bool DeleteSourceStep(const std::string& source, const std::optional<platform::F
 // Logs "■■■■■" + source + what + "(" + why + ")" as a failure of the job.
 void LogItemFailure(BasicJobView& view, const std::string& source, const std::string& what,
                     const std::string& why);
+// Logs each of `items`, which a job that ended early did not reach, as a failure of the job.
+void LogNotReached(BasicJobView& view, std::span<const std::string> items, const std::string& what);
+
+enum class ItemEnd {
+    Next,       // the job goes on
+    StopBefore, // the job ends without having begun this item
+    StopAfter   // the job ends with this item, which told its own end
+};
+// Runs `item`(k) for the items of `names` in order until one ends the job; then the items not
+// reached are logged as failures of `what` (LogNotReached), also when `item` raises (the
+// exception goes on). False when the job ended early.
+template <class Item>
+bool RunJobItems(std::span<const std::string> names, const std::string& what, BasicJobView& view,
+                 Item item) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        ItemEnd end;
+        try {
+            end = item(k);
+        } catch (...) {
+            LogNotReached(view, names.subspan(k + 1), what);
+            throw;
+        }
+        if (end == ItemEnd::Next) continue;
+        LogNotReached(view, names.subspan(end == ItemEnd::StopBefore ? k : k + 1), what);
+        return false;
+    }
+    return true;
+}
 
 // Whether the two paths name one file (the same text, or the same file on disk).
 bool SameFile(const std::string& a, const std::string& b);

@@ -198,6 +198,9 @@ TEST_F(ConvJobs, OverwriteYesReplacesAndCancelEnds) {
     EXPECT_EQ(encoder.started, std::vector<std::string>{items[0]});
     EXPECT_EQ(svtest::ReadAll(dir.Path("1.mp3")).size(), 3u);
     EXPECT_TRUE(view.infoShown); // an early return leaves the labels
+    // The item it stopped at is named as not reached.
+    EXPECT_EQ(view.failures,
+              std::vector<std::string>{"■■■■■" + items[1] + "エンコード失敗(処理を中止しました)"});
 }
 
 TEST_F(ConvJobs, OverwriteWhenTheOldFileCannotGo) {
@@ -415,9 +418,10 @@ TEST_F(ConvJobs, UnreadableSourceEndsTheDecodeJob) {
     EXPECT_TRUE(fs::exists(dir.Path("a.wav")));
     EXPECT_FALSE(fs::exists(dir.Path("c.wav")));
     EXPECT_EQ(std::count(decoder.calls.begin(), decoder.calls.end(), "ShutDown"), 0);
-    // The user hears of it again with the job's other failures.
-    ASSERT_EQ(view.failures.size(), 1u);
+    // The user hears of it again with the job's other failures, and of the item it left.
+    ASSERT_EQ(view.failures.size(), 2u);
     EXPECT_EQ(view.failures[0].rfind("■■■■■" + items[1] + "デコード失敗(", 0), 0u);
+    EXPECT_EQ(view.failures[1], "■■■■■" + items[2] + "デコード失敗(処理を中止しました)");
 }
 
 TEST_F(ConvJobs, ShortWavKeepsTheSource) {
@@ -469,8 +473,9 @@ TEST_F(ConvJobs, DecodeErrorEndsTheJobAndLeavesNothing) {
     const std::vector<sv::test::DialogCall> boxes{
         {"MessageBox", items[0] + " Decode Error!!", "ErrorMessage", 0x30}};
     EXPECT_EQ(dialogs.Calls, boxes);
-    EXPECT_EQ(view.failures, std::vector<std::string>{"■■■■■" + items[0] +
-                                                      "デコード失敗(WAVファイルを作成できません)"});
+    EXPECT_EQ(view.failures, (std::vector<std::string>{
+                                 "■■■■■" + items[0] + "デコード失敗(WAVファイルを作成できません)",
+                                 "■■■■■" + items[1] + "デコード失敗(処理を中止しました)"}));
     EXPECT_EQ(std::count(decoder.calls.begin(), decoder.calls.end(), "BeginWave"), 1);
     EXPECT_EQ(std::count(decoder.calls.begin(), decoder.calls.end(), "ShutDown"), 0);
     EXPECT_EQ(FilesIn(dir.Path("")), (std::set<std::string>{"a.mp3", "b.mp3"}));

@@ -325,6 +325,8 @@ TEST_F(WavMp3Form, ABadEncodeTypeStillEndsWithComplete) {
     Run();
     EXPECT_EQ(dialogs.Calls.at(0),
               (DialogCall{"MessageBox", "EncodeType Load Error", "Error Msg", 0}));
+    EXPECT_NE(dialogs.Calls.at(1).Text.find("a.wavエンコード失敗(処理を中止しました)"),
+              std::string::npos);
     EXPECT_EQ(dialogs.Texts().back(), "Complete");
     EXPECT_TRUE(Items().empty());
     EXPECT_FALSE(fs::exists(dir.Path("a.mp3")));
@@ -463,7 +465,8 @@ TEST_F(WavMp3Form, FailuresBeforeARefusedJobAreStillTold) {
                  bar + files[3] + unread + "、サンプルサイズ 64ビットには対応していません)",
                  bar + files[4] +
                      "エンコード失敗(エラーコード 6、サンプリングレート 8000Hz "
-                     "のファイルはビットレート 128kbps でエンコードできません)"}));
+                     "のファイルはビットレート 128kbps でエンコードできません)",
+                 bar + files[5] + "エンコード失敗(処理を中止しました)"}));
     const std::vector<DialogCall> boxes{
         {"MessageBox", Joined(LogLines()), "Error Msg", MB_ICONERROR}};
     EXPECT_EQ(dialogs.Calls, boxes);
