@@ -113,7 +113,6 @@ public:
                       bool unchanged) override {
         if (trace_) trace_->push_back("delete " + path);
         if (onDelete) onDelete(path);
-        errno = EACCES;
         return !refused.count(path) && FileOps::DeleteIfSame(path, was, unchanged);
     }
     bool CreateDirectory(const std::string& path) override {

@@ -309,10 +309,10 @@ TEST_F(DiscForm, AJobThatHandsNothingOverLeavesNoDecodedWav) {
         std::string sections;
         Strings list;
         std::function<void()> spoil;
-        std::string says;            // the start of the first message
-        std::string failure;         // a failure line shown after it, or first
-        bool usersWav = false;       // c.wav is the user's, made while c.mp3 was decoded
-        std::string notReached = {}; // an item the job ended before
+        std::string says;      // the start of the first message
+        std::string failure;   // a failure line shown after it, or first
+        bool usersWav = false; // c.wav is the user's, made while c.mp3 was decoded
+        std::string notReached = {};
     };
     const Road roads[] = {
         {"a later MP3 fails",
