@@ -2,6 +2,7 @@
 
 #include "app/conv_paths.h"
 #include "app/decoder.h"
+#include "app/mode_frame.h"
 #include "encoder/gogo_tea.h"
 #include "framework/comctrls.h"
 #include "framework/extctrls.h"
@@ -17,6 +18,52 @@
 #include <filesystem>
 
 namespace sv::app {
+
+namespace {
+
+// A pause after each decoded file longer than this only keeps the window locked.
+constexpr int kMaxDecodeWait = 60000;
+
+// What went wrong, with the library's code where it gave one.
+std::string EncodeErrorText(int code) {
+    const std::string number = "エラーコード " + std::to_string(code);
+    switch (code) {
+    case 0:
+        return "エンコードが中断されました";
+    case MPGE_ERR_BAD_SOURCE:
+    case MPGE_ERR_READ:
+        return "WAVファイルを読み込めません、" + number;
+    case MPGE_ERR_BAD_DESTINATION:
+        return "MP3ファイルを作成できません、" + number;
+    case MPGE_ERR_WRITE:
+        return "MP3ファイルに書き込めません、" + number;
+    default:
+        return number;
+    }
+}
+
+// What of its source the encoder did not take, as it told; empty when it told nothing.
+std::string RefusalDetail(const MPGE_REFUSAL& why, int bitRate) {
+    const std::string rate = std::to_string(why.sample_rate) + "Hz";
+    switch (why.reason) {
+    case MPGE_REFUSED_FORMAT:
+        return "、データ形式 " + Format("0x%04X", static_cast<unsigned>(why.format)) +
+               " には対応していません";
+    case MPGE_REFUSED_CHANNELS:
+        return "、" + std::to_string(why.channels) + "チャンネルには対応していません";
+    case MPGE_REFUSED_SAMPLE_SIZE:
+        return "、サンプルサイズ " + std::to_string(why.bits) + "ビットには対応していません";
+    case MPGE_REFUSED_SAMPLE_RATE:
+        return "、サンプリングレート " + rate + " には対応していません";
+    case MPGE_REFUSED_BITRATE:
+        return "、サンプリングレート " + rate + " のファイルはビットレート " +
+               std::to_string(bitRate) + "kbps でエンコードできません";
+    default:
+        return {};
+    }
+}
+
+} // namespace
 
 TeaEncoder::TeaEncoder(TGogoTea& tea) : tea_(tea) {
     tea_.OnError = [this](TObject*, int code) { errorCode_ = code; };
@@ -44,10 +91,15 @@ void TeaEncoder::Start(const std::string& source, const std::string& destination
     try {
         tea_.Execute();
     } catch (const EGogoTeaError&) {
-        // The settings are sound, this one file is not: the rest of the list can still be done.
         const int code = tea_.EncodeResult();
+        // A library that cannot tell more leaves the record as it is.
+        MPGE_REFUSAL why{};
+        tea_.GetConfigure(MPGE_CFG_REFUSAL, &why);
+        const std::string detail = RefusalDetail(why, tea_.BitRate());
+        // The settings are sound, this one file is not: the rest of the list can still be done.
         if (code == MPGE_ERR_BAD_SOURCE || code == MPGE_ERR_BAD_DESTINATION)
-            throw ItemRefused{code};
+            throw ItemRefused{code, detail};
+        refusal_ = EncodeErrorText(code) + detail;
         throw;
     }
     running_ = true;
@@ -109,30 +161,6 @@ std::string EncodeTypeText(int encodeType) {
 
 namespace {
 
-constexpr const char* kEncodeFailed = "エンコード失敗";
-constexpr const char* kDecodeFailed = "デコード失敗";
-
-// A pause after each decoded file longer than this only keeps the window locked.
-constexpr int kMaxDecodeWait = 60000;
-
-// What went wrong, with the library's code where it gave one.
-std::string EncodeErrorText(int code) {
-    const std::string number = "エラーコード " + std::to_string(code);
-    switch (code) {
-    case 0:
-        return "エンコードが中断されました";
-    case MPGE_ERR_BAD_SOURCE:
-    case MPGE_ERR_READ:
-        return "WAVファイルを読み込めません、" + number;
-    case MPGE_ERR_BAD_DESTINATION:
-        return "MP3ファイルを作成できません、" + number;
-    case MPGE_ERR_WRITE:
-        return "MP3ファイルに書き込めません、" + number;
-    default:
-        return number;
-    }
-}
-
 enum class ItemStart { Convert, Skip, Stop };
 
 // Whether an item goes ahead: never onto itself, and an existing destination only when the
@@ -156,21 +184,27 @@ ItemStart PrepareDestination(const std::string& source, const std::string& desti
 }
 
 // Runs `convert`(source, destination) for every item that goes ahead; false when the job
-// ended early.
+// ended early, naming the items it did not reach as failures of `what`.
 template <class Convert>
 bool ForEachItem(const std::vector<std::string>& items, std::string_view extension,
-                 const ConvSettings& settings, JobView& view, Convert convert) {
-    const int count = static_cast<int>(items.size());
-    for (int k = 0; k < count; ++k) {
-        const std::string& source = items[static_cast<std::size_t>(k)];
-        view.ShowItem(k + 1, count, PathFileName(source));
+                 const ConvSettings& settings, const std::string& what, JobView& view,
+                 Convert convert) {
+    return RunJobItems(items, what, view, [&](std::size_t k) {
+        const std::string& source = items[k];
+        view.ShowItem(static_cast<int>(k + 1), static_cast<int>(items.size()),
+                      PathFileName(source));
         const std::string destination =
             ConvertedPath(source, extension, settings.sameFolder, settings.saveFolder);
-        const ItemStart start = PrepareDestination(source, destination, view);
-        if (start == ItemStart::Stop) return false;
-        if (start == ItemStart::Convert && !convert(source, destination)) return false;
-    }
-    return true;
+        switch (PrepareDestination(source, destination, view)) {
+        case ItemStart::Convert:
+            return convert(source, destination) ? ItemEnd::Next : ItemEnd::StopAfter;
+        case ItemStart::Skip:
+            return ItemEnd::Next;
+        case ItemStart::Stop:
+            break;
+        }
+        return ItemEnd::StopBefore;
+    });
 }
 
 } // namespace
@@ -185,8 +219,13 @@ CommitOutcome EncodeItem(ItemEncoder& encoder, const std::string& source,
     try {
         encoder.Start(source, output.Path());
     } catch (const ItemRefused& refused) {
-        LogItemFailure(view, source, kEncodeFailed, EncodeErrorText(refused.errorCode));
+        LogItemFailure(view, source, kEncodeFailed,
+                       EncodeErrorText(refused.errorCode) + refused.detail);
         return CommitOutcome::Failed;
+    } catch (...) {
+        // The job ends here; the user learns at which file, and why.
+        LogItemFailure(view, source, kEncodeFailed, encoder.Refusal());
+        throw;
     }
     view.WriteLog(source + "エンコード開始");
     const EncodeOutcome outcome = encoder.WaitForFinish();
@@ -204,27 +243,33 @@ void EncodeList(const std::vector<std::string>& items, const ConvSettings& setti
     const std::string typeText = EncodeTypeText(settings.encodeType);
     if (typeText.empty()) {
         Application->MessageBox("EncodeType Load Error", "Error Msg", MB_OK);
+        LogNotReached(view, items, kEncodeFailed);
         return;
     }
     view.SetInfoValue2(typeText);
     encoder.Configure(settings.bitRate, settings.encodeType);
 
     auto encodeOne = [&](const std::string& source, const std::string& destination) {
+        // Taken before the encoder opens the source: a file put in its place later never
+        // passes for it.
+        const auto read = platform::Files().Identify(source);
         const CommitOutcome placed = EncodeItem(encoder, source, destination, view);
         if (placed != CommitOutcome::Done) return placed == CommitOutcome::Failed;
-        if (view.DeleteSourceDown() && !DeleteSourceStep(source, view)) return false;
+        if (view.DeleteSourceDown() && !DeleteSourceStep(source, read, view)) return false;
         view.WriteLog(source + "エンコード成功");
         return true;
     };
-    if (!ForEachItem(items, ".mp3", settings, view, encodeOne)) return;
+    if (!ForEachItem(items, ".mp3", settings, kEncodeFailed, view, encodeOne)) return;
     view.HideInfo();
 }
 
 void EncodeRippedTracks(TrackTableRef table, const std::vector<int>& ripped, int bitRate,
                         int encodeType, ItemEncoder& encoder, RipView& view) {
     encoder.Configure(bitRate, encodeType);
-    for (const int index : ripped) {
-        const TrackRecord& r = table[static_cast<std::size_t>(index)];
+    std::vector<std::string> wavs;
+    for (const int index : ripped) wavs.push_back(table[static_cast<std::size_t>(index)].FileName);
+    RunJobItems(wavs, kEncodeFailed, view, [&](std::size_t k) {
+        const TrackRecord& r = table[static_cast<std::size_t>(ripped[k])];
         // The files as the rip made them (a save folder typed without its full path counts from
         // the working folder): nothing but this job's own WAV is ever deleted.
         std::error_code wavError, mp3Error;
@@ -232,15 +277,17 @@ void EncodeRippedTracks(TrackTableRef table, const std::vector<int>& ripped, int
         const std::string mp3 = std::filesystem::absolute(r.Mp3Path, mp3Error).string();
         if (wavError || mp3Error) {
             LogItemFailure(view, r.FileName, kEncodeFailed, "作業フォルダが見つかりません");
-            continue;
+            return ItemEnd::Next;
         }
+        const auto read = platform::Files().Identify(wav);
         const CommitOutcome placed = EncodeItem(encoder, wav, mp3, view);
         view.ShowTrack(r.TrackNo);
-        if (placed == CommitOutcome::Stop) return;
-        if (placed == CommitOutcome::Failed) continue;
-        if (!DeleteSourceStep(wav, view)) return;
+        if (placed == CommitOutcome::Failed) return ItemEnd::Next;
+        if (placed == CommitOutcome::Stop || !DeleteSourceStep(wav, read, view))
+            return ItemEnd::StopAfter;
         view.WriteLog(wav + "エンコード成功");
-    }
+        return ItemEnd::Next;
+    });
 }
 
 namespace {
@@ -335,6 +382,7 @@ void DecodeList(const std::vector<std::string>& items, const ConvSettings& setti
     view.SetProgress(0);
 
     auto decodeOne = [&](const std::string& source, const std::string& destination) {
+        const auto read = platform::Files().Identify(source);
         // An old WAV is replaced only as the user answered.
         const DecodeOutcome outcome =
             DecodeItem(decoder, source, destination, settings, view, /*replace=*/true);
@@ -342,12 +390,12 @@ void DecodeList(const std::vector<std::string>& items, const ConvSettings& setti
         if (view.DeleteSourceDown()) {
             // The decoder lets go of the source before it is deleted.
             decoder.CloseFile();
-            if (!DeleteSourceStep(source, view)) return false;
+            if (!DeleteSourceStep(source, read, view)) return false;
         }
         view.WriteLog(source + "デコード成功");
         return true;
     };
-    if (!ForEachItem(items, ".wav", settings, view, decodeOne)) return;
+    if (!ForEachItem(items, ".wav", settings, kDecodeFailed, view, decodeOne)) return;
     view.HideInfo();
     decoder.ShutDown();
 }

@@ -17,6 +17,10 @@ class TProgressBar;
 
 namespace sv::app {
 
+// What a failure line says failed.
+inline constexpr const char* kEncodeFailed = "エンコード失敗";
+inline constexpr const char* kDecodeFailed = "デコード失敗";
+
 // The settings a conversion job runs with (read from main.ini when the form is shown).
 struct ConvSettings {
     int bitRate = 128;
@@ -34,10 +38,11 @@ struct EncodeOutcome {
 };
 
 // Raised by ItemEncoder::Start when the encoder refuses the job for its one file (a source it
-// cannot read, such as a folder or a file that is no WAV, or a destination it cannot make): only
-// that item fails.
+// cannot read, such as a folder, a file that is no WAV or one of a layout it does not take, or a
+// destination it cannot make): only that item fails.
 struct ItemRefused {
     int errorCode;
+    std::string detail; // what of the file the encoder does not take, after a "、"; may be empty
 };
 
 // The encoder as the loop drives it.
@@ -46,8 +51,10 @@ public:
     virtual ~ItemEncoder() = default;
     virtual void Configure(int bitRate, int encodeType) = 0;
     // Starts one file; raises ItemRefused when the encoder refuses that file, and the component's
-    // exception when it refuses the job for its settings.
+    // exception when it refuses the job for its settings (Refusal() then tells why).
     virtual void Start(const std::string& source, const std::string& destination) = 0;
+    // Why the last Start raised for the job, as the failure line of its file says it.
+    virtual std::string Refusal() const = 0;
     // Returns once the started job has finished, with the window alive meanwhile.
     virtual EncodeOutcome WaitForFinish() = 0;
 };
@@ -63,10 +70,12 @@ public:
 
     void Configure(int bitRate, int encodeType) override;
     void Start(const std::string& source, const std::string& destination) override;
+    std::string Refusal() const override { return refusal_; }
     EncodeOutcome WaitForFinish() override;
 
 private:
     TGogoTea& tea_;
+    std::string refusal_;
     bool running_ = false;
     bool aborted_ = false;
     int errorCode_ = 0;
@@ -114,12 +123,13 @@ std::string EncodeTypeText(int encodeType);
 // the finish and gives the MP3 its name only when it is complete. A failure is logged as the
 // item's, with the library's code, and the source stays; Stop: the user was told that an old
 // MP3 cannot be replaced, and the job ends. The component's exception for a job it refuses goes
-// on to the caller.
+// on to the caller, once the item's failure line says why.
 CommitOutcome EncodeItem(ItemEncoder& encoder, const std::string& source,
                          const std::string& destination, BasicJobView& view);
 
 // Encodes every item; stops early on Cancel, a failed deletion or a refused job (the
-// component's exception goes on to the caller).
+// component's exception goes on to the caller). A job that stops early names the items it did
+// not reach as failures. A source is deleted only while it is the file the encoder read.
 void EncodeList(const std::vector<std::string>& items, const ConvSettings& settings,
                 ItemEncoder& encoder, JobView& view);
 
@@ -144,13 +154,14 @@ DecodeOutcome DecodeItem(DecoderLibrary& decoder, const std::string& source,
 // CD→MP3 after the rip: the WAV of each record in `ripped` (complete files of this job, in table
 // order) is encoded to its Mp3Path and deleted once the MP3 is complete; a track that fails
 // keeps its WAV and the next one follows. An existing MP3 is replaced without a question. Stops
-// early on a refused deletion the user does not go on from, or an old MP3 that cannot be
-// replaced.
+// early, naming the tracks it did not reach, on a refused deletion the user does not go on from,
+// an old MP3 that cannot be replaced, or a job the encoder refuses (its exception goes on).
 void EncodeRippedTracks(TrackTableRef table, const std::vector<int>& ripped, int bitRate,
                         int encodeType, ItemEncoder& encoder, RipView& view);
 
 // Decodes every item through sv::Decoder(); stops early on Cancel, a failed deletion or a file
-// that the decoder cannot open or write.
+// that the decoder cannot open or write, naming the items it did not reach as failures. A source
+// is deleted only while it is the file the decoder read.
 void DecodeList(const std::vector<std::string>& items, const ConvSettings& settings, JobView& view);
 
 } // namespace sv::app

@@ -59,11 +59,20 @@ OverwriteAnswer AskOverwrite(const std::string& destination) {
     }
 }
 
-bool DeleteSourceStep(const std::string& source, BasicJobView& view) {
+bool DeleteSourceStep(const std::string& source, const std::optional<platform::FileIdentity>& read,
+                      BasicJobView& view) {
     view.PumpMessages();
-    const bool deleted = platform::Files().DeleteFile(source);
+    errno = 0;
+    const bool deleted = read && platform::Files().DeleteIfSame(source, *read, /*unchanged=*/true);
+    const bool replaced = !deleted && read && errno == ESTALE;
     view.PumpMessages();
     if (deleted) return true;
+    if (replaced) {
+        // What has the name now is not what the output was made from: it would be lost.
+        LogItemFailure(view, source, "を削除しませんでした",
+                       "処理中に置き換えられたか書き換えられたため");
+        return true;
+    }
     const int answer = Application->MessageBox(source + "削除失敗しました。処理を続けますか？",
                                                "Error Msg", MB_YESNO | MB_ICONEXCLAMATION);
     view.WriteFailureLog("■■■■■" + source + "削除失敗");
@@ -78,6 +87,11 @@ bool DeleteSourceStep(const std::string& source, BasicJobView& view) {
 void LogItemFailure(BasicJobView& view, const std::string& source, const std::string& what,
                     const std::string& why) {
     view.WriteFailureLog("■■■■■" + source + what + "(" + why + ")");
+}
+
+void LogNotReached(BasicJobView& view, std::span<const std::string> items,
+                   const std::string& what) {
+    for (const std::string& item : items) LogItemFailure(view, item, what, "処理を中止しました");
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

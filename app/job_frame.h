@@ -2,7 +2,11 @@
 // What the mode forms' jobs share outside the forms: what a job loop asks of its form, the
 // checks before a job, the overwrite question, the delete-source step, the files a job makes,
 // and the running job with its failure lines.
+#include "platform/file_ops.h"
+
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,12 +54,43 @@ enum class OverwriteAnswer { Convert, Skip, Stop };
 // new one), No skips the item, Cancel ends the job.
 OverwriteAnswer AskOverwrite(const std::string& destination);
 
-// Deletes a converted source; a failure asks whether to go on. False: the job ends here.
-bool DeleteSourceStep(const std::string& source, BasicJobView& view);
+// Deletes a converted source, but only while it is still the file the job read (`read`, taken
+// when the job opened it): one replaced or written meanwhile stays, and a failure line names it.
+// A deletion that fails asks whether to go on. False: the job ends here.
+bool DeleteSourceStep(const std::string& source, const std::optional<platform::FileIdentity>& read,
+                      BasicJobView& view);
 
 // Logs "■■■■■" + source + what + "(" + why + ")" as a failure of the job.
 void LogItemFailure(BasicJobView& view, const std::string& source, const std::string& what,
                     const std::string& why);
+// Logs each of `items`, which a job that ended early did not reach, as a failure of the job.
+void LogNotReached(BasicJobView& view, std::span<const std::string> items, const std::string& what);
+
+enum class ItemEnd {
+    Next,       // the job goes on
+    StopBefore, // the job ends without having begun this item
+    StopAfter   // the job ends with this item, which told its own end
+};
+// Runs `item`(k) for the items of `names` in order until one ends the job; then the items not
+// reached are logged as failures of `what` (LogNotReached), also when `item` raises (the
+// exception goes on). False when the job ended early.
+template <class Item>
+bool RunJobItems(std::span<const std::string> names, const std::string& what, BasicJobView& view,
+                 Item item) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        ItemEnd end;
+        try {
+            end = item(k);
+        } catch (...) {
+            LogNotReached(view, names.subspan(k + 1), what);
+            throw;
+        }
+        if (end == ItemEnd::Next) continue;
+        LogNotReached(view, names.subspan(end == ItemEnd::StopBefore ? k : k + 1), what);
+        return false;
+    }
+    return true;
+}
 
 // Whether the two paths name one file (the same text, or the same file on disk).
 bool SameFile(const std::string& a, const std::string& b);

@@ -374,32 +374,34 @@ bool TFmMP3_CD::DecodeToWav(const std::vector<std::string>& items, std::vector<s
     decoder.StartUp();
     const ConvSettings settings = Settings();
     ShowDecodeInfo(settings, *this);
-    int count = 0;
-    for (const std::string& item : items)
-        if (WavToMake(item)) ++count;
+    std::vector<std::string> sources;
+    std::vector<std::size_t> at; // the list index of each
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (WavToMake(items[i])) {
+            sources.push_back(items[i]);
+            at.push_back(i);
+        }
+    const int count = static_cast<int>(sources.size());
     lbl_msg->SetCaption("Now Decoding to WAV");
     int number = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::string& source = items[i];
+    const bool whole = RunJobItems(sources, kDecodeFailed, *this, [&](std::size_t k) {
+        const std::string& source = sources[k];
         const std::optional<std::string> wav = WavToMake(source);
-        if (!wav) continue;
+        if (!wav) return ItemEnd::Next;
         ShowItem(++number, count, PathFileName(source));
         PumpMessages();
-        if (DecodeItem(decoder, source, *wav, settings, *this) != DecodeOutcome::Done) {
-            // No write with a track missing.
-            decoder.ShutDown();
-            HideInfo();
-            return false;
-        }
+        // No write with a track missing.
+        if (DecodeItem(decoder, source, *wav, settings, *this) != DecodeOutcome::Done)
+            return ItemEnd::StopAfter;
         made.push_back(*wav);
         WriteLog(source + "デコード成功");
         PumpMessages();
-        if (count >= 1)
-            SetProgress(static_cast<int>((i * 100 + 100) / static_cast<std::size_t>(count)));
-    }
-    HideInfo();
+        SetProgress(static_cast<int>((at[k] * 100 + 100) / static_cast<std::size_t>(count)));
+        return ItemEnd::Next;
+    });
     decoder.ShutDown();
-    return true;
+    HideInfo();
+    return whole;
 }
 
 bool TFmMP3_CD::StartWriter(const std::vector<std::string>& items,

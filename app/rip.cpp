@@ -313,11 +313,11 @@ RipResult RipTracks(CddaContext& context, TrackTableRef table, const std::string
         // No retry: the first error ends the ripping, and the user learns which tracks are
         // missing.
         result.stopped = true;
-        for (int k = end == TrackEnd::Failed ? i + 1 : i; k < kTrackRecords; ++k) {
-            const TrackRecord& rest = table[static_cast<std::size_t>(k)];
-            if (rest.State == TrackRecord::Listed)
-                LogItemFailure(view, TrackText(rest.TrackNo), kRipFailed, "処理を中止しました");
-        }
+        std::vector<std::string> rest;
+        for (int k = end == TrackEnd::Failed ? i + 1 : i; k < kTrackRecords; ++k)
+            if (table[static_cast<std::size_t>(k)].State == TrackRecord::Listed)
+                rest.push_back(TrackText(table[static_cast<std::size_t>(k)].TrackNo));
+        LogNotReached(view, rest, kRipFailed);
         return result;
     }
     Cdda.ReaderEndSession(&context);

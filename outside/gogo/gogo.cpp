@@ -92,6 +92,7 @@ State g_state = State::Idle;
 uint64_t g_generation = 0; // changes whenever a job is discarded
 Config g_config;
 std::unique_ptr<Job> g_job;
+MPGE_REFUSAL g_refusal{}; // why the last detect refused its job
 
 void DiscardJob() {
     g_job.reset();
@@ -144,42 +145,51 @@ constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 
-// Reads the sample layout from a "fmt " chunk of `size` bytes; false for any other layout.
-// An extensible chunk counts by its sub-format, whose GUID must be the standard one.
-bool ParseFormat(const unsigned char* fmt, uint64_t size, WavInfo& info) {
+// Reads the sample layout from a "fmt " chunk of `size` bytes; false for any other layout, with
+// what was not taken in `why`. An extensible chunk counts by its sub-format, whose GUID must be
+// the standard one. Under either header a sample takes the block alignment's share of a
+// channel, its bits at the top of those bytes, so both headers take the same layouts.
+bool ParseFormat(const unsigned char* fmt, uint64_t size, WavInfo& info, MPGE_REFUSAL& why) {
     static constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                     0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     uint16_t tag = Le16(fmt);
-    const int bits = Le16(fmt + 14);
-    if (tag == kFormatExtensible) {
-        if (size < 40 || Le16(fmt + 16) < 22) return false;
-        const int validBits = Le16(fmt + 18);
-        if (validBits > bits || std::memcmp(fmt + 26, kGuidTail, sizeof kGuidTail) != 0)
-            return false;
-        tag = Le16(fmt + 24);
-    }
     info.channels = Le16(fmt + 2);
     info.rate = static_cast<long>(Le32(fmt + 4));
     info.blockAlign = Le16(fmt + 12);
-    if (tag == kFormatPcm && bits == 8)
-        info.format = SampleFormat::UInt8;
-    else if (tag == kFormatPcm && bits == 16)
-        info.format = SampleFormat::Int16;
-    else if (tag == kFormatPcm && bits == 24)
-        info.format = SampleFormat::Int24;
-    else if (tag == kFormatPcm && bits == 32)
-        info.format = SampleFormat::Int32;
-    else if (tag == kFormatFloat && bits == 32)
-        info.format = SampleFormat::Float32;
-    else
+    const int stored = Le16(fmt + 14);
+    int bits = stored;
+    const bool extensible = tag == kFormatExtensible;
+    why = {MPGE_REFUSED_FORMAT, tag, info.channels, bits, static_cast<int32_t>(Le32(fmt + 4))};
+    if (extensible) {
+        if (size < 40 || Le16(fmt + 16) < 22 ||
+            std::memcmp(fmt + 26, kGuidTail, sizeof kGuidTail) != 0)
+            return false;
+        tag = Le16(fmt + 24);
+        if (Le16(fmt + 18) != 0) bits = Le16(fmt + 18);
+        why.format = tag;
+        why.bits = bits;
+    }
+    if (tag != kFormatPcm && tag != kFormatFloat) return false;
+    why.reason = MPGE_REFUSED_CHANNELS;
+    if (info.channels != 1 && info.channels != 2) return false;
+    const int width = info.blockAlign / info.channels;
+    why.reason = MPGE_REFUSED_SAMPLE_SIZE;
+    if (info.blockAlign % info.channels != 0 || width < 1 || width > 4 || bits < 1 ||
+        bits > 8 * width || (extensible && stored != 8 * width) ||
+        (tag == kFormatFloat && bits != 32))
         return false;
-    return (info.channels == 1 || info.channels == 2) &&
-           info.blockAlign == info.channels * bits / 8 && SupportedRate(info.rate);
+    why.reason = MPGE_REFUSED_SAMPLE_RATE;
+    if (!SupportedRate(info.rate)) return false;
+    static constexpr SampleFormat kIntegers[] = {SampleFormat::UInt8, SampleFormat::Int16,
+                                                 SampleFormat::Int24, SampleFormat::Int32};
+    info.format = tag == kFormatFloat ? SampleFormat::Float32 : kIntegers[width - 1];
+    why.reason = MPGE_REFUSED_OTHER;
+    return true;
 }
 
 // A PCM RIFF WAVE: chunks are walked with their pad bytes, unknown ones (LIST ...) skipped; a
 // data size beyond the end of the file is cut to what is there.
-MPGE_RESULT OpenWav(const std::string& path, File& file, WavInfo& info) {
+MPGE_RESULT OpenWav(const std::string& path, File& file, WavInfo& info, MPGE_REFUSAL& why) {
     if (path.empty()) return MPGE_ERR_BAD_SOURCE;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return MPGE_ERR_BAD_SOURCE;
@@ -202,7 +212,7 @@ MPGE_RESULT OpenWav(const std::string& path, File& file, WavInfo& info) {
             unsigned char fmt[40] = {};
             const size_t want = static_cast<size_t>(std::min<uint64_t>(size, sizeof fmt));
             if (std::fread(fmt, 1, want, file.get()) != want) return MPGE_ERR_BAD_SOURCE;
-            if (!ParseFormat(fmt, want, info)) return MPGE_ERR_BAD_SOURCE;
+            if (!ParseFormat(fmt, want, info, why)) return MPGE_ERR_BAD_SOURCE;
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) return MPGE_ERR_BAD_SOURCE;
@@ -340,7 +350,8 @@ void FillTag(Job& job) {
     PutBe(&tag[lame + 34], Crc16(0, tag.data(), lame + 34), 2);
 }
 
-MPGE_RESULT Detect() {
+// Finds out whether the job can run and makes it ready; a refusal tells why in `why`.
+MPGE_RESULT Detect(MPGE_REFUSAL& why) {
     const Config& c = g_config;
     auto job = std::make_unique<Job>();
     long rate = 0;
@@ -348,7 +359,7 @@ MPGE_RESULT Detect() {
     bool samplesKnown = true;
     if (c.inputKind == MPGE_INPUT_FILE) {
         WavInfo info;
-        if (MPGE_RESULT r = OpenWav(c.source, job->in, info)) return r;
+        if (MPGE_RESULT r = OpenWav(c.source, job->in, info, why)) return r;
         if (std::fseek(job->in.get(), info.dataStart, SEEK_SET) != 0) return MPGE_ERR_BAD_SOURCE;
         job->channels = info.channels;
         job->format = info.format;
@@ -371,7 +382,12 @@ MPGE_RESULT Detect() {
         return MPGE_ERR_BAD_SOURCE;
     }
 
-    if (MPGE_RESULT r = ConfigureLame(c, job->channels, rate, job->lame)) return r;
+    if (MPGE_RESULT r = ConfigureLame(c, job->channels, rate, job->lame)) {
+        why.sample_rate = static_cast<int32_t>(rate);
+        if (r == MPGE_ERR_BAD_BITRATE) why.reason = MPGE_REFUSED_BITRATE;
+        if (r == MPGE_ERR_BAD_SOURCE) why.reason = MPGE_REFUSED_SAMPLE_RATE;
+        return r;
+    }
     // Where a frame of the job's bit rate cannot hold the LAME/Info tag, libmp3lame writes none
     // and decoders keep the encoder's delay and padding. The job then gets the tag libmp3lame
     // makes at the lowest bit rate that holds it, as VBR streams carry theirs.
@@ -494,6 +510,7 @@ extern "C" {
 __attribute__((visibility("default"))) MPGE_RESULT MPGE_initializeWork(void) {
     std::lock_guard lock(g_mutex);
     DiscardJob();
+    g_refusal = {};
     g_state = State::Configuring;
     return MPGE_OK;
 }
@@ -571,6 +588,10 @@ __attribute__((visibility("default"))) MPGE_RESULT MPGE_setConfigure(uint32_t id
 __attribute__((visibility("default"))) MPGE_RESULT MPGE_getConfigure(uint32_t id, void* result) {
     std::lock_guard lock(g_mutex);
     if (!result) return MPGE_ERR_BAD_SETTING;
+    if (id == MPGE_CFG_REFUSAL) {
+        std::memcpy(result, &g_refusal, sizeof g_refusal);
+        return MPGE_OK;
+    }
     if (id != MPGE_CFG_FRAME_COUNT) return MPGE_ERR_BAD_CONFIG_ID;
     if (!g_job) return MPGE_ERR_NO_JOB;
     const int32_t frames = g_job->totalFrames;
@@ -583,11 +604,13 @@ __attribute__((visibility("default"))) MPGE_RESULT MPGE_detectConfigure(void) {
     if (g_state != State::Configuring) return MPGE_ERR_NO_JOB;
     g_job.reset();
     MPGE_RESULT r = MPGE_ERR_ENCODER;
+    MPGE_REFUSAL why{};
     try {
-        r = Detect();
+        r = Detect(why);
     } catch (const std::exception&) {
         r = MPGE_ERR_ENCODER;
     }
+    g_refusal = r == MPGE_OK ? MPGE_REFUSAL{} : why;
     if (r == MPGE_OK)
         g_state = State::Ready;
     else

@@ -65,12 +65,14 @@ enum {
     MPGE_CFG_MS_SETTING = 32  /* threshold 0..100, power 0..100 */
 };
 
-/* Sources: a RIFF WAVE file (MPGE_INPUT_FILE) of integer PCM with 8 (unsigned), 16, 24 or 32 bits
- * per sample, or of 32-bit IEEE float PCM (full scale +-1.0; beyond it clipped), given as
+/* Sources: a RIFF WAVE file (MPGE_INPUT_FILE) of integer PCM held in 1 (unsigned), 2, 3 or 4
+ * bytes a sample, or of 32-bit IEEE float PCM (full scale +-1.0; beyond it clipped), given as
  * WAVE_FORMAT_PCM, WAVE_FORMAT_IEEE_FLOAT or WAVE_FORMAT_EXTENSIBLE with either sub-format; mono
- * or stereo, at 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 Hz. Anything else,
- * more than two channels included, is refused with MPGE_ERR_BAD_SOURCE. Memory input
- * (MPGE_INPUT_MEMORY) takes 16-bit PCM only, at the same rates and channel counts.
+ * or stereo, at 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 Hz. The bytes of
+ * a sample are the block alignment's share of each channel; a sample of fewer bits than they
+ * hold (12 in 2 bytes, 24 in 4) fills their top bits, as RIFF has it, whichever header states
+ * it. Anything else, more than two channels included, is refused with MPGE_ERR_BAD_SOURCE.
+ * Memory input (MPGE_INPUT_MEMORY) takes 16-bit PCM only, at the same rates and channel counts.
  *
  * Bit rates are those of the output's MPEG version: 32 to 320 kbit/s at 32 to 48 kHz, 8 to 160
  * at 16 to 24 kHz, 8 to 64 at 8 to 12 kHz; any other is refused with MPGE_ERR_BAD_BITRATE.
@@ -85,6 +87,32 @@ enum {
 /* MPGE_getConfigure: writes the job's total number of frames as an int32_t (0 for memory input
  * of unknown size). */
 enum { MPGE_CFG_FRAME_COUNT = 15 };
+
+/* MPGE_getConfigure: why the last MPGE_detectConfigure refused its job, as an MPGE_REFUSAL; all
+ * zero before any, after MPGE_initializeWork and after a job that was not refused. The source's
+ * figures are those its header states, 0 where it was not read that far. */
+enum { MPGE_CFG_REFUSAL = 40 };
+
+/* Reasons of an MPGE_REFUSAL. */
+enum {
+    MPGE_REFUSED_OTHER = 0,       /* nothing to tell beyond the result */
+    MPGE_REFUSED_FORMAT = 1,      /* the format tag (an extensible header's sub-format) */
+    MPGE_REFUSED_CHANNELS = 2,    /* the number of channels */
+    MPGE_REFUSED_SAMPLE_SIZE = 3, /* the bits of a sample, or the bytes that hold one */
+    MPGE_REFUSED_SAMPLE_RATE = 4, /* the sample rate */
+    MPGE_REFUSED_BITRATE = 5      /* the bit rate is none of the source's sample rate */
+};
+
+typedef struct MPGE_REFUSAL {
+    int32_t reason;
+    int32_t format; /* format tag; an extensible header's sub-format */
+    int32_t channels;
+    int32_t bits; /* of a sample; an extensible header's valid bits */
+    int32_t sample_rate;
+} MPGE_REFUSAL;
+
+GOGO_STATIC_ASSERT(sizeof(MPGE_REFUSAL) == 20, "refusal layout");
+GOGO_STATIC_ASSERT(offsetof(MPGE_REFUSAL, sample_rate) == 16, "refusal layout");
 
 /* Value 1 of MPGE_CFG_INPUT. */
 enum { MPGE_INPUT_FILE = 0, MPGE_INPUT_MEMORY = 2 };

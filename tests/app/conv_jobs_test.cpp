@@ -88,6 +88,7 @@ public:
         current = source;
         std::ofstream(destination) << (failing.count(source) ? "mp" : "mp3");
     }
+    std::string Refusal() const override { return "refused"; }
     EncodeOutcome WaitForFinish() override {
         if (failing.count(current)) return {false, -7};
         return {true, 0};
@@ -108,6 +109,12 @@ public:
         if (trace_) trace_->push_back("delete " + path);
         return !refused.count(path) && FileOps::DeleteFile(path);
     }
+    bool DeleteIfSame(const std::string& path, const sv::platform::FileIdentity& was,
+                      bool unchanged) override {
+        if (trace_) trace_->push_back("delete " + path);
+        if (onDelete) onDelete(path);
+        return !refused.count(path) && FileOps::DeleteIfSame(path, was, unchanged);
+    }
     bool CreateDirectory(const std::string& path) override {
         return !refused.count(path) && FileOps::CreateDirectory(path);
     }
@@ -118,6 +125,7 @@ public:
     bool SyncFile(const std::string& path) override { return !unsynced && FileOps::SyncFile(path); }
     std::set<std::string> refused;
     bool unsynced = false;
+    std::function<void(const std::string&)> onDelete;
 
 private:
     std::vector<std::string>* trace_;
@@ -189,6 +197,9 @@ TEST_F(ConvJobs, OverwriteYesReplacesAndCancelEnds) {
     EXPECT_EQ(encoder.started, std::vector<std::string>{items[0]});
     EXPECT_EQ(svtest::ReadAll(dir.Path("1.mp3")).size(), 3u);
     EXPECT_TRUE(view.infoShown); // an early return leaves the labels
+    // The item it stopped at is named as not reached.
+    EXPECT_EQ(view.failures,
+              std::vector<std::string>{"■■■■■" + items[1] + "エンコード失敗(処理を中止しました)"});
 }
 
 TEST_F(ConvJobs, OverwriteWhenTheOldFileCannotGo) {
@@ -351,6 +362,25 @@ public:
     bool refuseWave = false;
 };
 
+// A source put in the place of the one read while the job ran (as editors save, by a rename)
+// is not what the output holds: it stays, and the job's failure lines name it.
+TEST_F(ConvJobs, ASourceReplacedDuringTheJobIsKept) {
+    RefusingFileOps files;
+    ScriptedDecoder decoder;
+    view.deleteSource = true;
+    const std::string wav = Wav("1.wav"), mp3 = Wav("a.mp3");
+    files.onDelete = [](const std::string& path) {
+        std::ofstream(path + ".new") << "new file";
+        fs::rename(path + ".new", path);
+    };
+    EncodeList({wav}, settings, encoder, view);
+    DecodeList({mp3}, settings, view);
+    EXPECT_EQ(FilesIn(dir.Path("")), (std::set<std::string>{"1.wav", "1.mp3", "a.mp3", "a.wav"}));
+    EXPECT_EQ(svtest::ReadAll(wav).size() + svtest::ReadAll(mp3).size(), 16u);
+    const std::string why = "を削除しませんでした(処理中に置き換えられたか書き換えられたため)";
+    EXPECT_EQ(view.failures, (std::vector<std::string>{"■■■■■" + wav + why, "■■■■■" + mp3 + why}));
+}
+
 TEST_F(ConvJobs, DecodeCallsProgressAndLabels) {
     ScriptedDecoder decoder;
     settings.convert = 2;
@@ -387,9 +417,10 @@ TEST_F(ConvJobs, UnreadableSourceEndsTheDecodeJob) {
     EXPECT_TRUE(fs::exists(dir.Path("a.wav")));
     EXPECT_FALSE(fs::exists(dir.Path("c.wav")));
     EXPECT_EQ(std::count(decoder.calls.begin(), decoder.calls.end(), "ShutDown"), 0);
-    // The user hears of it again with the job's other failures.
-    ASSERT_EQ(view.failures.size(), 1u);
+    // The user hears of it again with the job's other failures, and of the item it left.
+    ASSERT_EQ(view.failures.size(), 2u);
     EXPECT_EQ(view.failures[0].rfind("■■■■■" + items[1] + "デコード失敗(", 0), 0u);
+    EXPECT_EQ(view.failures[1], "■■■■■" + items[2] + "デコード失敗(処理を中止しました)");
 }
 
 TEST_F(ConvJobs, ShortWavKeepsTheSource) {
@@ -441,8 +472,9 @@ TEST_F(ConvJobs, DecodeErrorEndsTheJobAndLeavesNothing) {
     const std::vector<sv::test::DialogCall> boxes{
         {"MessageBox", items[0] + " Decode Error!!", "ErrorMessage", 0x30}};
     EXPECT_EQ(dialogs.Calls, boxes);
-    EXPECT_EQ(view.failures, std::vector<std::string>{"■■■■■" + items[0] +
-                                                      "デコード失敗(WAVファイルを作成できません)"});
+    EXPECT_EQ(view.failures, (std::vector<std::string>{
+                                 "■■■■■" + items[0] + "デコード失敗(WAVファイルを作成できません)",
+                                 "■■■■■" + items[1] + "デコード失敗(処理を中止しました)"}));
     EXPECT_EQ(std::count(decoder.calls.begin(), decoder.calls.end(), "BeginWave"), 1);
     EXPECT_EQ(std::count(decoder.calls.begin(), decoder.calls.end(), "ShutDown"), 0);
     EXPECT_EQ(FilesIn(dir.Path("")), (std::set<std::string>{"a.mp3", "b.mp3"}));

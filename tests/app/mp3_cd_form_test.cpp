@@ -316,6 +316,7 @@ TEST_F(DiscForm, AJobThatHandsNothingOverLeavesNoDecodedWav) {
         std::string says;      // the start of the first message
         std::string failure;   // a failure line shown after it, or first
         bool usersWav = false; // c.wav is the user's, made while c.mp3 was decoded
+        std::string notReached = {};
     };
     const Road roads[] = {
         {"a later MP3 fails",
@@ -323,7 +324,9 @@ TEST_F(DiscForm, AJobThatHandsNothingOverLeavesNoDecodedWav) {
          {a, note, c},
          [] {},
          note + " File Open Error!!",
-         "[MP3_CD] ■■■■■" + note + "デコード失敗("},
+         "[MP3_CD] ■■■■■" + note + "デコード失敗(",
+         false,
+         "[MP3_CD] ■■■■■" + c + "デコード失敗(処理を中止しました)"},
         {"the user's WAV appears during a decode",
          "",
          {a, c, b},
@@ -371,6 +374,7 @@ TEST_F(DiscForm, AJobThatHandsNothingOverLeavesNoDecodedWav) {
             EXPECT_EQ(dialogs_.Calls.back().Caption, "Error Msg");
             EXPECT_NE(dialogs_.Calls.back().Text.find(road.failure), std::string::npos)
                 << dialogs_.Calls.back().Text;
+            EXPECT_NE(dialogs_.Calls.back().Text.find(road.notReached), std::string::npos);
         }
         EXPECT_EQ(decoder.shutDowns, 1);
         EXPECT_FALSE(fs::exists(aWav));

@@ -325,6 +325,8 @@ TEST_F(WavMp3Form, ABadEncodeTypeStillEndsWithComplete) {
     Run();
     EXPECT_EQ(dialogs.Calls.at(0),
               (DialogCall{"MessageBox", "EncodeType Load Error", "Error Msg", 0}));
+    EXPECT_NE(dialogs.Calls.at(1).Text.find("a.wavエンコード失敗(処理を中止しました)"),
+              std::string::npos);
     EXPECT_EQ(dialogs.Texts().back(), "Complete");
     EXPECT_TRUE(Items().empty());
     EXPECT_FALSE(fs::exists(dir.Path("a.mp3")));
@@ -339,7 +341,7 @@ TEST_F(WavMp3Form, ARefusedJobRestoresTheWindowAndRaises) {
     EXPECT_TRUE(FmWAV_MP3->Enabled());
     EXPECT_TRUE(FmMain->ModeButton(1)->Enabled());
     EXPECT_TRUE(Items().empty());
-    EXPECT_TRUE(dialogs.Texts().empty());
+    EXPECT_EQ(dialogs.Texts().size(), 1u); // the failure line that names a.wav
 }
 
 TEST_F(WavMp3Form, RoundTripThroughTheRealLibraries) {
@@ -427,21 +429,46 @@ TEST_F(WavMp3Form, RefusedDecodeSettingsAreToldBeforeComplete) {
     EXPECT_TRUE(fs::exists(dir.Path("a.wav")));
 }
 
-// A job that raises still tells the failures it had before, then the exception is shown.
+// A job that raises still tells the failures it had before, then the exception is shown. Each
+// refusal names its file and what of it the encoder does not take; a bit rate that a file's
+// sample rate does not take ends the job there, and the files after it are named as not reached.
 TEST_F(WavMp3Form, FailuresBeforeARefusedJobAreStillTold) {
-    Ini("[WAV_MP3]\nBTNONAJI=1\nBITRATE=7\n");
+    Ini("[WAV_MP3]\nBTNONAJI=1\n");
     Show("FmWAV_MP3");
-    const std::string mp3 = File("a.mp3"), wav = Wav("b.wav");
-    dialogs.Files = {{mp3, wav}};
+    // A WAV of `rate` with 16-bit header fields changed: 20 format, 32 block alignment, 34 bits.
+    auto wav = [&](const char* name, int rate, std::vector<std::pair<int, int>> fields = {}) {
+        svtest::WriteWav(dir.Path(name), rate, 2, 4410);
+        auto bytes = svtest::ReadAll(dir.Path(name));
+        for (auto [at, v] : fields) bytes[at] = v & 0xFF, bytes[at + 1] = v >> 8;
+        svtest::WriteAll(dir.Path(name), bytes);
+        return dir.Path(name).string();
+    };
+    const Strings files{File("1.wav"),
+                        wav("2.wav", 96000),
+                        wav("3.wav", 44100, {{20, 6}}),
+                        wav("4.wav", 44100, {{20, 3}, {32, 16}, {34, 64}}),
+                        wav("5.wav", 8000),
+                        Wav("6.wav")};
+    dialogs.Files = {files};
     FmWAV_MP3->btn_addClick(FmWAV_MP3->btn_add);
     dialogs.Calls.clear();
     EXPECT_THROW(FmWAV_MP3->btn_executeClick(FmWAV_MP3->btn_execute), EGogoTeaError);
-    const Strings lines = LogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("■■■■■" + mp3), std::string::npos);
-    const std::vector<DialogCall> boxes{{"MessageBox", lines[0], "Error Msg", MB_ICONERROR}};
+    const std::string unread = "エンコード失敗(WAVファイルを読み込めません、エラーコード 4";
+    const std::string bar = "[WAV_MP3] ■■■■■";
+    EXPECT_EQ(
+        Log(),
+        (Strings{bar + files[0] + unread + ")",
+                 bar + files[1] + unread + "、サンプリングレート 96000Hz には対応していません)",
+                 bar + files[2] + unread + "、データ形式 0x0006 には対応していません)",
+                 bar + files[3] + unread + "、サンプルサイズ 64ビットには対応していません)",
+                 bar + files[4] +
+                     "エンコード失敗(エラーコード 6、サンプリングレート 8000Hz "
+                     "のファイルはビットレート 128kbps でエンコードできません)",
+                 bar + files[5] + "エンコード失敗(処理を中止しました)"}));
+    const std::vector<DialogCall> boxes{
+        {"MessageBox", Joined(LogLines()), "Error Msg", MB_ICONERROR}};
     EXPECT_EQ(dialogs.Calls, boxes);
-    EXPECT_EQ(FilesIn(dir.Path("")), (Strings{"a.mp3", "b.wav", "main.ini"}));
+    EXPECT_EQ(FilesIn(dir.Path("")).size(), 7u); // the sources and main.ini
 }
 
 // A disk that fills up mid-job: the cut output goes, the source stays, the user is told before

@@ -226,7 +226,7 @@ struct Layout {
     int tag;  // 1 integer PCM, 3 float, 0xFFFE extensible
     int bits; // per sample, as stored
     int subTag = 0;
-    int validBits = 0; // extensible only; 0 = as stored
+    int validBits = 0; // the sample's own bits, fewer than stored; 0 = as stored
 };
 
 const unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
@@ -260,7 +260,9 @@ std::string MakeWavAs(const Layout& layout, int channels, const std::vector<int1
     test::PutLe(fmt, 44100, 4);
     test::PutLe(fmt, static_cast<uint32_t>(44100 * channels * width), 4);
     test::PutLe(fmt, static_cast<uint32_t>(channels * width), 2);
-    test::PutLe(fmt, static_cast<uint32_t>(layout.bits), 2);
+    // A plain header states the sample's own bits, and holds them in the block's bytes.
+    const bool plainNarrower = layout.tag != 0xFFFE && layout.validBits;
+    test::PutLe(fmt, static_cast<uint32_t>(plainNarrower ? layout.validBits : layout.bits), 2);
     if (layout.tag == 0xFFFE) {
         test::PutLe(fmt, 22, 2);
         test::PutLe(fmt, static_cast<uint32_t>(layout.validBits ? layout.validBits : layout.bits),
@@ -300,6 +302,9 @@ TEST_F(GogoStandIn, EveryPcmLayoutEncodesLikeTheSame16BitSamples) {
         {"extensible 16-bit", 0xFFFE, 16, 1},
         {"extensible 24-bit in 32", 0xFFFE, 32, 1, 24},
         {"extensible float", 0xFFFE, 32, 3},
+        // The same under a plain header.
+        {"12-bit in 16", 1, 16, 0, 12},
+        {"24-bit in 32", 1, 32, 0, 24},
     };
     for (const int channels : {2, 1}) {
         const int samples = 5000 + channels; // not a whole number of frames
@@ -338,26 +343,36 @@ TEST_F(GogoStandIn, FloatBeyondFullScaleIsClipped) {
     EXPECT_TRUE(test::ReadFile(Path("full.mp3")) == test::ReadFile(Path("over.mp3")));
 }
 
+// Each refusal tells what was not taken, with the figures the header states.
 TEST_F(GogoStandIn, LayoutsItCannotTakeAreRefused) {
     const std::vector<int16_t> pcm(2000, 0);
-    const std::pair<Layout, int> refused[] = {
-        {{"64-bit float", 3, 64}, 2},
-        {{"12-bit", 1, 12}, 2},
-        {{"a-law", 6, 8}, 2},
-        {{"extensible, more valid bits than stored", 0xFFFE, 16, 1, 24}, 2},
-        {{"float, three channels", 3, 32}, 3},
-        {{"24-bit, six channels", 1, 24}, 6},
+    const std::tuple<Layout, int, MPGE_REFUSAL> refused[] = {
+        {{"64-bit float", 3, 64}, 2, {MPGE_REFUSED_SAMPLE_SIZE, 3, 2, 64, 44100}},
+        {{"12-bit in 1 byte", 1, 12}, 2, {MPGE_REFUSED_SAMPLE_SIZE, 1, 2, 12, 44100}},
+        {{"a-law", 6, 8}, 2, {MPGE_REFUSED_FORMAT, 6, 2, 8, 44100}},
+        {{"extensible, more valid bits than stored", 0xFFFE, 16, 1, 24},
+         2,
+         {MPGE_REFUSED_SAMPLE_SIZE, 1, 2, 24, 44100}},
+        {{"float, three channels", 3, 32}, 3, {MPGE_REFUSED_CHANNELS, 3, 3, 32, 44100}},
+        {{"24-bit, six channels", 1, 24}, 6, {MPGE_REFUSED_CHANNELS, 1, 6, 24, 44100}},
     };
-    for (const auto& [layout, channels] : refused) {
+    auto expectWhy = [&](const MPGE_REFUSAL& want) {
+        MPGE_REFUSAL why{};
+        tea.GetConfigure(MPGE_CFG_REFUSAL, &why);
+        EXPECT_EQ(std::memcmp(&why, &want, sizeof why), 0) << why.reason << " " << why.bits;
+    };
+    for (const auto& [layout, channels, want] : refused) {
         SCOPED_TRACE(layout.name);
         test::WriteFile(Path("in.wav"), MakeWavAs(layout, channels, pcm, std::string(6000, '\0')));
         ExpectRefused(Path("in.wav"), Path("out.mp3"));
+        expectWhy(want);
     }
     // An extensible chunk whose sub-format GUID is not the standard one.
     std::string odd = MakeWavAs({"extensible", 0xFFFE, 16, 1}, 2, pcm);
     odd[20 + 26] ^= 0x01; // "fmt " data starts at byte 20
     test::WriteFile(Path("guid.wav"), odd);
     ExpectRefused(Path("guid.wav"), Path("out.mp3"));
+    expectWhy({MPGE_REFUSED_FORMAT, 0xFFFE, 2, 16, 44100});
 }
 
 TEST_F(GogoStandIn, BadDestinationsAreRefused) {
