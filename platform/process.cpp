@@ -379,6 +379,13 @@ void StartRelay() {
 
 } // namespace
 
+void OpenClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            // The lowest free descriptor: this one, as those below are open.
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+}
+
 void UnblockStandardOutputs() {
     static bool done = false;
     if (done) return;

@@ -42,6 +42,10 @@ bool StartProgram(const std::string& path);
 // Opens a document with the desktop's handler (xdg-open). False when that could not be started.
 bool OpenDocument(const std::string& path);
 
+// Opens /dev/null on each of our standard input, output and error that is closed, so that no file
+// or connection opened later takes its place and gets what is meant for it. Call it first thing.
+void OpenClosedStandardDescriptors();
+
 // Makes every write to our standard output and error, whoever writes (our code, a library
 // through stdio), one that never waits: where either is a pipe or a terminal it becomes our own
 // opening of that pipe or terminal, non-blocking, so a write that does not fit at once fails

@@ -14,7 +14,8 @@ constexpr int kExitAlreadyRunning = 1;
 
 // Trelvik takes no arguments: everything comes from section WORK of main.ini beside it.
 int main(int argc, char** argv) {
-    // Standard output and error may be the pipe nobody reads that the writer's copy has filled.
+    // Standard output and error may be closed, or the pipe nobody reads that the writer's copy
+    // has filled.
     sv::PrepareProgramOutputs();
     // One Trelvik at a time: two would write to the same drive. A second one ends before it
     // reads or touches anything.

@@ -94,8 +94,9 @@ protected:
             << "DELDIR=\"\"" << made_.string() << "\"\"\nMODE=MP3_CD\n";
     }
 
-    // Starts Trelvik on the display with its standard output in Out(), or with both its
-    // outputs on `output`; its process id, also kept in trelvik_.
+    // Starts Trelvik on the display with its standard output in Out(), with both its outputs on
+    // `output`, or with both closed (kClosed); its process id, also kept in trelvik_.
+    static constexpr int kClosed = -2;
     pid_t Start(const std::string& writer, X* display, int output = -1) {
         const std::string path = (folder_.Dir() / "Trelvik").string();
         trelvik_ = fork();
@@ -104,7 +105,10 @@ protected:
             setenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen", 1);
             if (display) setenv("DISPLAY", display->Name().c_str(), 1);
             setenv("SV_WRITER_PROGRAM", writer.c_str(), 1);
-            if (output < 0) {
+            if (output == kClosed) {
+                close(STDOUT_FILENO);
+                close(STDERR_FILENO);
+            } else if (output < 0) {
                 dup2(open(Out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
             } else {
                 dup2(output, STDOUT_FILENO);
@@ -193,11 +197,13 @@ TEST_F(TrelvikProgram, WritesAtOnceAndCleansUpAfterEveryKindOfWriterEnd) {
     }
 }
 
-TEST_F(TrelvikProgram, Wait999WritesOnlyOnOk) {
+// Started with its outputs closed, Trelvik's X connection would take their place, and text meant
+// for them would go into it.
+TEST_F(TrelvikProgram, Wait999WritesOnlyOnOkAlsoWithItsOutputsClosed) {
     X display(1024, 768);
     ASSERT_TRUE(display.Ok()) << "Xvfb did not come up";
     WriteIni("999");
-    Start(Recorder("exit 0"), &display);
+    Start(Recorder("exit 0"), &display, kClosed);
     std::this_thread::sleep_for(3s);
     EXPECT_FALSE(fs::exists(Args()));
     EXPECT_TRUE(WaitUntil(
