@@ -48,8 +48,10 @@ TEST(Cdrecord, MapsDriveAddressesRefusesNonDrivesAndPassesTheExitCodeBack) {
         fs::remove(args);
         setenv("SV_WRITER_PROGRAM", c.writer.c_str(), 1);
         std::string said;
-        const auto code = sv::platform::RunAndWait(cdrecord + " " + c.arguments,
+        std::FILE* log = std::tmpfile();
+        const auto code = sv::platform::RunAndWait(cdrecord + " " + c.arguments, fileno(log),
                                                    [&](std::string_view t) { said += t; });
+        std::fclose(log);
         unsetenv("SV_WRITER_PROGRAM");
         EXPECT_EQ(code, c.code);
         if (c.received.empty()) {
