@@ -132,8 +132,8 @@ private:
 };
 
 TFmDialog::TFmDialog(TComponent* owner, std::string programDir,
-                     std::unique_ptr<platform::InstanceLock> instanceLock)
-    : TForm(owner), programDir_(std::move(programDir)), instanceLock_(std::move(instanceLock)) {
+                     std::unique_ptr<platform::InstanceLock> writeLock)
+    : TForm(owner), programDir_(std::move(programDir)), writeLock_(std::move(writeLock)) {
     BeginLoading();
     SetName("FmDialog");
     SetCaption("書込み開始確認");
@@ -348,7 +348,7 @@ std::optional<int> TFmDialog::RunWriter(const std::string& commandLine) {
         // we are killed meanwhile: no second write starts, and its files stay its own.
         code = platform::RunAndWait(
             commandLine, log, [&out](std::string_view text) { out.Write(text); },
-            instanceLock_ ? instanceLock_->Descriptor() : -1);
+            writeLock_ ? writeLock_->Descriptor() : -1);
         if (!code) say("Trelvik: 書込みコマンドを実行できないか、途中で止められました。\n");
     }
     if (log >= 0) close(log);
@@ -394,7 +394,7 @@ void TFmDialog::RestartSonvale(const std::string& path) {
     platform::WaitUntilLockFree(platform::kSonvaleInstanceLock,
                                 std::chrono::milliseconds(kLockWaitMs));
     // Everything of this write is done; the next one, which this Sonvale may hand over, is free.
-    instanceLock_.reset();
+    writeLock_.reset();
     platform::StartProgram(path);
 }
 
