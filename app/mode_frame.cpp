@@ -390,7 +390,7 @@ bool RefuseLongHandOver(const WriterChoice& choice, const std::vector<std::strin
 }
 
 bool RefuseWhileWriting() {
-    return RefuseWrite(CheckNoWriteRunning());
+    return RefuseWrite(CheckNoWriteRunning(ProgramDir()));
 }
 
 bool HandOverWrite(const WriterChoice& choice, const std::vector<std::string>& items,

@@ -221,14 +221,15 @@ void DisarmHandOver(TIniFile& ini) {
     ini.WriteString(settings::kWork, settings::kMode, "");
 }
 
-std::optional<std::string> CheckNoWriteRunning() {
-    if (!platform::InstanceLock::IsHeld(platform::kTrelvikInstanceLock)) return std::nullopt;
+std::optional<std::string> CheckNoWriteRunning(const std::string& programDir) {
+    if (!platform::InstanceLock::IsFolderHeld(programDir)) return std::nullopt;
     // Not "the dialog is open": a writer whose Trelvik was ended by force holds the lock alone.
     return "CDの書込み中です。書込みが終わってから、もう一度実行して下さい。中止します。";
 }
 
 void ForgetHandOver(TIniFile& ini) {
-    if (!CheckNoWriteRunning()) DisarmHandOver(ini);
+    // The lock is that of the folder whose main.ini this is.
+    if (!CheckNoWriteRunning(platform::FolderOfProgram(ini.FileName()))) DisarmHandOver(ini);
 }
 
 bool StartTrelvik(std::string_view programDir, const HandOver& handOver,

@@ -99,9 +99,10 @@ void WriteHandOver(TIniFile& ini, const HandOver& handOver);
 // Disarms it: WRITEDIR, DELDIR and MODE emptied in this order (SIZE keeps its value).
 void DisarmHandOver(TIniFile& ini);
 
-// A message when a disc is being written: a Trelvik holds its lock, and section WORK and the
-// files it names are that write's until its clean-up. Nothing when no write runs.
-std::optional<std::string> CheckNoWriteRunning();
+// A message when a disc of `programDir` is being written: a Trelvik (or the writer it started)
+// holds the folder's lock, and section WORK and the files it names are that write's until its
+// clean-up. Nothing when no write runs.
+std::optional<std::string> CheckNoWriteRunning(const std::string& programDir);
 
 // What showing a disc-writing page does: a hand-over that was prepared and not carried out is
 // disarmed, but never the one a running Trelvik works from.

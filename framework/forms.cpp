@@ -844,6 +844,8 @@ void CopyNotice(QtMsgType type, const QMessageLogContext& context, const QString
 } // namespace
 
 void PrepareProgramOutputs() {
+    // Before the X connection or any file can take the place of a closed one.
+    platform::OpenClosedStandardDescriptors();
     platform::UnblockStandardOutputs();
     qInstallMessageHandler(CopyNotice);
 }

@@ -295,7 +295,8 @@ private:
 extern TApplication* Application;
 extern TScreen* Screen;
 
-// First thing in a program's main, before its QApplication: nothing the program writes to its
+// First thing in a program's main, before its QApplication: a closed standard descriptor is
+// /dev/null (platform::OpenClosedStandardDescriptors), and nothing the program writes to its
 // standard output or error makes it wait (platform::UnblockStandardOutputs), Qt's notices
 // included, which go to standard error.
 void PrepareProgramOutputs();

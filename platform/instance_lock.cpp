@@ -46,10 +46,12 @@ std::string InstanceLock::PathFor(const std::string& name) {
     return folder + "/" + name + ".lock";
 }
 
-std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& name, std::string* error) {
-    const std::string path = PathFor(name);
-    MakeFoldersOf(path);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+namespace {
+
+// Opens `path` with `flags` and takes the lock on it without waiting: the descriptor, or -1 with
+// `error` set (empty when another process holds the lock).
+int LockAt(const std::string& path, int flags, std::string* error) {
+    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd >= 0 && fd <= STDERR_FILENO) {
         // Started with a standard descriptor closed: what is written there must not reach the
         // lock file, nor may a program given the lock find it in that place.
@@ -59,16 +61,33 @@ std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& name, std
     }
     if (fd < 0) {
         if (error) *error = std::strerror(errno);
-        return nullptr;
+        return -1;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int why = errno;
         close(fd);
         if (error) *error = why == EWOULDBLOCK ? "" : std::strerror(why);
-        return nullptr;
+        return -1;
     }
     if (error) error->clear();
-    return std::unique_ptr<InstanceLock>(new InstanceLock(fd));
+    return fd;
+}
+
+} // namespace
+
+std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& name, std::string* error) {
+    const std::string path = PathFor(name);
+    MakeFoldersOf(path);
+    const int fd = LockAt(path, O_RDWR | O_CREAT, error);
+    return fd < 0 ? nullptr : std::unique_ptr<InstanceLock>(new InstanceLock(fd));
+}
+
+std::unique_ptr<InstanceLock> InstanceLock::AcquireFolder(const std::string& folder,
+                                                          std::string* error) {
+    // Read-only: any user who may run the programs can open it, and nothing is created that
+    // another user could not open after us.
+    const int fd = LockAt(folder, O_RDONLY | O_DIRECTORY, error);
+    return fd < 0 ? nullptr : std::unique_ptr<InstanceLock>(new InstanceLock(fd));
 }
 
 namespace {
@@ -99,19 +118,27 @@ Listed ListedAsLocked(const struct stat& file) {
     return found;
 }
 
-} // namespace
-
-bool InstanceLock::IsHeld(const std::string& name) {
-    const std::string path = PathFor(name);
+// Whether the lock of the file or folder at `path` is held, without taking it.
+bool HeldAt(const std::string& path, int flags) {
     struct stat file {};
     if (stat(path.c_str(), &file) != 0) return false;
     const Listed listed = ListedAsLocked(file);
     if (listed != Listed::Unsure) return listed == Listed::Yes;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = open(path.c_str(), flags | O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
     const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     close(fd); // lets go of a shared lock taken here
     return held;
+}
+
+} // namespace
+
+bool InstanceLock::IsHeld(const std::string& name) {
+    return HeldAt(PathFor(name), 0);
+}
+
+bool InstanceLock::IsFolderHeld(const std::string& folder) {
+    return HeldAt(folder, O_DIRECTORY);
 }
 
 InstanceLock::~InstanceLock() {

@@ -4,9 +4,10 @@
 
 namespace sv::platform {
 
-// A single-instance lock: an exclusive flock on a file in a folder of the user's own. The lock
-// goes with the process, so a killed holder frees it; programs we start do not inherit it, unless
-// given its Descriptor, which then holds it with us for as long as any of them has it open.
+// A lock that one process holds at a time: an exclusive flock on a file in a folder of the user's
+// own (a single instance per user), or on a program folder itself (one disc write per folder). The
+// lock goes with the process, so a killed holder frees it; programs we start do not inherit it,
+// unless given its Descriptor, which then holds it with us for as long as any of them has it open.
 class InstanceLock {
 public:
     ~InstanceLock();
@@ -18,6 +19,11 @@ public:
     static std::unique_ptr<InstanceLock> Acquire(const std::string& name,
                                                  std::string* error = nullptr);
 
+    // The lock of the folder itself, the same for every user and environment that can read the
+    // folder; no file is made. `error` as for Acquire.
+    static std::unique_ptr<InstanceLock> AcquireFolder(const std::string& folder,
+                                                       std::string* error = nullptr);
+
     // $XDG_RUNTIME_DIR/<name>.lock, else ${XDG_CACHE_HOME:-$HOME/.cache}/<name>.lock: never a
     // folder that other users can write to. Relative folders in the variables are ignored.
     static std::string PathFor(const std::string& name);
@@ -28,6 +34,8 @@ public:
     // system shows the lock file under another device number) is the lock tried, and let go again
     // at once. A missing lock file is not made.
     static bool IsHeld(const std::string& name);
+    // The same for the lock of a folder.
+    static bool IsFolderHeld(const std::string& folder);
 
     // The open file that holds the lock; never a standard input or output.
     int Descriptor() const { return fd_; }
@@ -39,7 +47,7 @@ private:
 
 // The lock of Sonvale's single instance, which Trelvik waits for before starting Sonvale again.
 inline constexpr const char* kSonvaleInstanceLock = "DoubleOpenChk";
-// The lock of Trelvik's single instance: one disc write at a time.
-inline constexpr const char* kTrelvikInstanceLock = "DoubleWriteChk";
+// One disc write at a time is the lock of the program folder (AcquireFolder): it guards that
+// folder's main.ini hand-over and tmp2, whoever runs the programs from it.
 
 } // namespace sv::platform

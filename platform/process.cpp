@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -81,37 +83,64 @@ std::optional<int> Wait(pid_t pid) {
     return std::nullopt;
 }
 
-// Hands everything the child writes to `output` until the child has ended. A program it started
-// may keep the pipe open after it has gone, so the end of the child, not the end of the pipe,
-// ends the reading; what it wrote before ending is still read.
-void ForwardOutput(int fd, pid_t pid, const std::function<void(std::string_view)>& output) {
-    int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    bool ended = false;
-    char buffer[4096];
-    while (true) {
-        if (pidfd >= 0 && !ended) {
-            pollfd p[2] = {{fd, POLLIN, 0}, {pidfd, POLLIN, 0}};
-            if (poll(p, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            if (p[1].revents != 0) {
-                ended = true;
-                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            } else if (p[0].revents == 0) {
-                continue;
-            }
+// What the program appends to a file: a reading of its own, from the file's current end, and a
+// watch that wakes us when the file grows. Only a regular file is followed (a watch on a device
+// such as /dev/null would wake us at every write of anyone's).
+class FileFollower {
+public:
+    explicit FileFollower(int fd) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        reader_ = open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (reader_ < 0) return;
+        lseek(reader_, 0, SEEK_END);
+        events_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (events_ >= 0 && inotify_add_watch(events_, self.c_str(), IN_MODIFY) < 0) {
+            close(events_);
+            events_ = -1;
         }
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            output(std::string_view(buffer, static_cast<std::size_t>(n)));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break; // the end of the pipe, or nothing more from a child that has ended
     }
-    if (pidfd >= 0) close(pidfd);
-}
+    ~FileFollower() {
+        for (const int fd : {reader_, events_})
+            if (fd >= 0) close(fd);
+    }
+    FileFollower(const FileFollower&) = delete;
+    FileFollower& operator=(const FileFollower&) = delete;
+
+    // Hands what the child adds to `follow` until the child has ended; what it wrote before
+    // ending is still handed on. A program it started may write on, but the child's end ends it.
+    void Until(pid_t pid, const std::function<void(std::string_view)>& follow) {
+        if (reader_ < 0) return;
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        // Without a pidfd or a watch, look again now and then.
+        const int timeout = pidfd >= 0 && events_ >= 0 ? -1 : 100;
+        char buffer[4096];
+        for (bool ended = false;;) {
+            for (ssize_t n; (n = read(reader_, buffer, sizeof buffer)) != 0;) {
+                if (n > 0)
+                    follow(std::string_view(buffer, static_cast<std::size_t>(n)));
+                else if (errno != EINTR)
+                    break;
+            }
+            if (ended) break;
+            pollfd p[2] = {{pidfd, POLLIN, 0}, {events_, POLLIN, 0}};
+            if (poll(p, 2, timeout) < 0 && errno != EINTR) break;
+            siginfo_t info{};
+            ended = pidfd >= 0 ? p[0].revents != 0
+                               : waitid(P_PID, static_cast<id_t>(pid), &info,
+                                        WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                                     info.si_pid == pid;
+            while (p[1].revents != 0 && read(events_, buffer, sizeof buffer) > 0) {
+            }
+        }
+        if (pidfd >= 0) close(pidfd);
+    }
+
+private:
+    int reader_ = -1;
+    int events_ = -1;
+};
 
 // Starts the program as a grandchild in its own session, so it is never our zombie and outlives
 // us; a pipe closed by exec tells whether the exec worked.
@@ -282,20 +311,15 @@ std::optional<int> RunAndWait(std::string_view commandLine) {
     return Wait(pid);
 }
 
-std::optional<int> RunAndWait(std::string_view commandLine,
-                              const std::function<void(std::string_view)>& output, int shared) {
+std::optional<int> RunAndWait(std::string_view commandLine, int log,
+                              const std::function<void(std::string_view)>& follow, int shared) {
     std::vector<std::string> argv = ArgvOf(commandLine);
     if (argv.empty()) return std::nullopt;
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-    pid_t pid = Spawn(argv, false, pipeFds[1], shared);
-    close(pipeFds[1]);
-    if (pid < 0) {
-        close(pipeFds[0]);
-        return std::nullopt;
-    }
-    ForwardOutput(pipeFds[0], pid, output);
-    close(pipeFds[0]);
+    std::optional<FileFollower> follower;
+    if (follow) follower.emplace(log); // before the program can write
+    pid_t pid = Spawn(argv, false, log, shared);
+    if (pid < 0) return std::nullopt;
+    if (follower) follower->Until(pid, follow);
     return Wait(pid);
 }
 
@@ -378,6 +402,13 @@ void StartRelay() {
 }
 
 } // namespace
+
+void OpenClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            // The lowest free descriptor: this one, as those below are open.
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+}
 
 void UnblockStandardOutputs() {
     static bool done = false;

@@ -30,17 +30,25 @@ std::string ResolveProgram(const std::string& program);
 // Runs the command line and waits for it. The exit code, or nullopt when the program could not
 // be started or was killed by a signal.
 std::optional<int> RunAndWait(std::string_view commandLine);
-// The same, with the program's standard output and error joined and handed to `output` as they
-// come. A `shared` descriptor (above the standard ones) goes to the program as its descriptor 3,
-// and so to whatever it starts in turn: a lock held through it stays held while any of them runs.
-std::optional<int> RunAndWait(std::string_view commandLine,
-                              const std::function<void(std::string_view)>& output, int shared = -1);
+// The same, with the program's standard output and error both written straight to the file open
+// at `log`, so that all of it reaches the file however long we live, and no reader of ours can
+// make the program wait or fail. `follow`, where given, gets what the program adds to a regular
+// file as it comes, until the program has ended. A `shared` descriptor (above the standard ones)
+// goes to the program as its descriptor 3, and so to whatever it starts in turn: a lock held
+// through it stays held while any of them runs.
+std::optional<int> RunAndWait(std::string_view commandLine, int log,
+                              const std::function<void(std::string_view)>& follow = {},
+                              int shared = -1);
 
 // Starts a program with no arguments, detached from us. False when it could not be started.
 bool StartProgram(const std::string& path);
 
 // Opens a document with the desktop's handler (xdg-open). False when that could not be started.
 bool OpenDocument(const std::string& path);
+
+// Opens /dev/null on each of our standard input, output and error that is closed, so that no file
+// or connection opened later takes its place and gets what is meant for it. Call it first thing.
+void OpenClosedStandardDescriptors();
 
 // Makes every write to our standard output and error, whoever writes (our code, a library
 // through stdio), one that never waits: where either is a pipe or a terminal it becomes our own

@@ -18,8 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,8 +140,8 @@ private:
 };
 
 TFmDialog::TFmDialog(TComponent* owner, std::string programDir,
-                     std::unique_ptr<platform::InstanceLock> instanceLock)
-    : TForm(owner), programDir_(std::move(programDir)), instanceLock_(std::move(instanceLock)) {
+                     std::unique_ptr<platform::InstanceLock> writeLock)
+    : TForm(owner), programDir_(std::move(programDir)), writeLock_(std::move(writeLock)) {
     BeginLoading();
     SetName("FmDialog");
     SetCaption("書込み開始確認");
@@ -344,29 +345,42 @@ void TFmDialog::RunWriteCommand(const std::string& commandLine) {
 }
 
 std::optional<int> TFmDialog::RunWriter(const std::string& commandLine) {
-    // The log takes all the writer says; our own output only what it takes without waiting, so
-    // an output nobody reads can hold neither the writer nor us.
-    std::ofstream log(WriterLogPath(), std::ios::binary | std::ios::trunc);
     const platform::OutputCopy out(STDOUT_FILENO);
-    auto echo = [&log, &out](std::string_view text) {
-        if (log) log.write(text.data(), static_cast<std::streamsize>(text.size())).flush();
+    // The writer writes its log itself, so the log has all it says also when we are ended
+    // meanwhile; our own output gets only what it takes without waiting, so an output nobody
+    // reads can hold neither the writer nor us. A new file: the last write's may be another
+    // user's.
+    const std::string logPath = WriterLogPath();
+    unlink(logPath.c_str());
+    int log = open(logPath.c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (log < 0) {
+        const std::string why = std::strerror(errno);
+        platform::OutputCopy(STDERR_FILENO)
+            .Write("Trelvik: " + logPath + " を作れません: " + why + "\n");
+        log = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    const platform::OutputCopy toLog(log);
+    auto say = [&](const std::string& text) {
+        toLog.Write(text);
         out.Write(text);
     };
+    std::optional<int> code;
     if (platform::TrimBlanks(commandLine).empty()) {
-        echo("Trelvik: 書込みコマンドがありません。\n");
-        return std::nullopt;
+        say("Trelvik: 書込みコマンドがありません。\n");
+    } else if (MayBeCut(commandLine)) {
+        // A command of the reader's full length may have lost its end.
+        say("Trelvik: 書込みコマンドが長すぎて途中で切れている可能性があるため、実行しませんでし"
+            "た。\n");
+    } else {
+        // The writer holds our lock with us, so that a write goes on counting as one also when
+        // we are killed meanwhile: no second write starts, and its files stay its own.
+        code = platform::RunAndWait(
+            commandLine, log, [&out](std::string_view text) { out.Write(text); },
+            writeLock_ ? writeLock_->Descriptor() : -1);
+        if (!code) say("Trelvik: 書込みコマンドを実行できないか、途中で止められました。\n");
     }
-    // A command of the reader's full length may have lost its end.
-    if (MayBeCut(commandLine)) {
-        echo("Trelvik: 書込みコマンドが長すぎて途中で切れている可能性があるため、実行しませんでし"
-             "た。\n");
-        return std::nullopt;
-    }
-    // The writer holds our lock with us, so that a write goes on counting as one also when we
-    // are killed meanwhile: no second write starts, and its files stay its own.
-    const std::optional<int> code =
-        platform::RunAndWait(commandLine, echo, instanceLock_ ? instanceLock_->Descriptor() : -1);
-    if (!code) echo("Trelvik: 書込みコマンドを実行できないか、途中で止められました。\n");
+    if (log >= 0) close(log);
     return code;
 }
 
@@ -429,7 +443,7 @@ void TFmDialog::RestartSonvale(const std::string& path) {
     platform::WaitUntilLockFree(platform::kSonvaleInstanceLock,
                                 std::chrono::milliseconds(kLockWaitMs));
     // Everything of this write is done; the next one, which this Sonvale may hand over, is free.
-    instanceLock_.reset();
+    writeLock_.reset();
     platform::StartProgram(path);
 }
 

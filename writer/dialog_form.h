@@ -28,11 +28,11 @@ inline constexpr int kLockWaitMs = 5000;
 
 class TFmDialog : public TForm {
 public:
-    // `programDir`: the folder of main.ini, the writer's log and Sonvale. `instanceLock`: the
-    // lock that keeps a second Trelvik from writing too; let go just before Sonvale starts
-    // again, so that a Trelvik which it starts finds us gone.
+    // `programDir`: the folder of main.ini, the writer's log and Sonvale. `writeLock`: that
+    // folder's lock, which keeps a second Trelvik from writing too; let go just before Sonvale
+    // starts again, so that a Trelvik which it starts finds us gone.
     TFmDialog(TComponent* owner, std::string programDir,
-              std::unique_ptr<platform::InstanceLock> instanceLock = nullptr);
+              std::unique_ptr<platform::InstanceLock> writeLock = nullptr);
     ~TFmDialog() override;
     std::string ClassName() const override { return "TFmDialog"; }
 
@@ -80,7 +80,7 @@ private:
     std::optional<int> RunWriter(const std::string& commandLine);
 
     std::string programDir_;
-    std::unique_ptr<platform::InstanceLock> instanceLock_;
+    std::unique_ptr<platform::InstanceLock> writeLock_;
     // Set while the dialog cleans up and ends: clicks that pile up meanwhile (behind the message
     // boxes, or the restart's wait) reach it afterwards and must start nothing more.
     bool ending_ = false;

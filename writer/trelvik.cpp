@@ -8,32 +8,36 @@
 
 namespace {
 
-constexpr int kExitAlreadyRunning = 1;
+// Another write of this program folder runs, or its lock cannot be taken: as Sonvale's start.
+constexpr int kExitNotStarted = 1;
 
 } // namespace
 
 // Trelvik takes no arguments: everything comes from section WORK of main.ini beside it.
 int main(int argc, char** argv) {
-    // Standard output and error may be the pipe nobody reads that the writer's copy has filled.
+    // Standard output and error may be closed, or the pipe nobody reads that the writer's copy
+    // has filled.
     sv::PrepareProgramOutputs();
-    // One Trelvik at a time: two would write to the same drive. A second one ends before it
-    // reads or touches anything.
+    // One write per program folder, whoever runs it: two would share its main.ini, its tmp2 and
+    // perhaps the drive. A second one ends before it reads or touches anything.
+    const std::string folder = sv::platform::ProgramFolder();
     std::string why;
     std::unique_ptr<sv::platform::InstanceLock> lock =
-        sv::platform::InstanceLock::Acquire(sv::platform::kTrelvikInstanceLock, &why);
-    if (!lock && why.empty()) return kExitAlreadyRunning;
+        sv::platform::InstanceLock::AcquireFolder(folder, &why);
+    if (!lock && why.empty()) return kExitNotStarted;
+    const bool locked = lock != nullptr;
     QApplication qt(argc, argv);
     sv::InitFramework();
     sv::Application->SetTitle("Trelvik");
     sv::writer::TFmDialog* FmDialog = nullptr;
-    if (!lock) {
-        sv::Application->ShowException(
-            sv::Exception(sv::InstanceLockFailure(sv::platform::kTrelvikInstanceLock, why)));
+    if (!locked) {
+        sv::Application->ShowException(sv::Exception("書込みの二重実行を防ぐためにフォルダ " +
+                                                     folder +
+                                                     " をロックできません。中止します。\n" + why));
     } else {
         try {
             sv::Application->Initialize();
-            FmDialog = new sv::writer::TFmDialog(sv::Application, sv::platform::ProgramFolder(),
-                                                 std::move(lock));
+            FmDialog = new sv::writer::TFmDialog(sv::Application, folder, std::move(lock));
             sv::Application->RegisterForm(FmDialog);
             sv::Application->Run();
         } catch (...) {
@@ -42,5 +46,5 @@ int main(int argc, char** argv) {
     }
     sv::FreeAndNil(FmDialog);
     sv::DoneFramework();
-    return 0;
+    return locked ? 0 : kExitNotStarted;
 }

@@ -369,9 +369,14 @@ int RunChild(std::vector<char*>& argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Our output runs through Trelvik, which may be ended while the disc is written (a desktop
-    // offers to force its frozen window closed); a write of progress text must not then kill the
-    // writer and spoil the disc.
+    // A closed standard descriptor would be taken by the first file we open (a stand-in, the
+    // work folder), and our messages would go into it: /dev/null takes its place first.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    // Trelvik gives us its log file, but whoever runs us otherwise may give a pipe whose reader
+    // ends while the disc is written; a write of progress text must not then kill the writer and
+    // spoil the disc.
     std::signal(SIGPIPE, SIG_IGN);
     CatchStopSignals();
     RemoveStaleFolders();

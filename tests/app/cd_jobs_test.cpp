@@ -298,7 +298,7 @@ TEST_F(CdJobs, CdToCdChecksOnlyTheListAndWhetherItCanBeHandedOver) {
     EXPECT_EQ(dialogs_.Calls[0].Caption, "error msg");
     {
         // A disc being written reads the work files a copy would rip.
-        auto writing = platform::InstanceLock::Acquire(platform::kTrelvikInstanceLock);
+        auto writing = platform::InstanceLock::AcquireFolder(ProgramDir());
         ASSERT_TRUE(writing);
         refused("CDの書込み中です");
         EXPECT_EQ(dialogs_.Calls[0].Caption, "error msg");

@@ -167,7 +167,7 @@ TEST_F(DiscForm, ShowingDisarmsTheHandOverAndTakesTheDrivesAndSettings) {
 // page leaves it as it is, and a job is refused before anything is decoded.
 TEST_F(DiscForm, WhileADiscIsWrittenItsHandOverIsLeftAlone) {
     const std::string a = Mp3("a.mp3");
-    auto writing = platform::InstanceLock::Acquire(platform::kTrelvikInstanceLock);
+    auto writing = platform::InstanceLock::AcquireFolder(ProgramDir());
     ASSERT_TRUE(writing);
     TFmMP3_CD* f = Show("[MP3_CD]\nDECWAIT=0\n[WORK]\nWRITEDIR=\"\"x\"\"\nSIZE= \"a.wav\"\n"
                         "DELDIR=\"\"a.wav\"\"\nMODE=CD_CD\n");

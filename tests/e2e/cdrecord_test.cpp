@@ -48,8 +48,10 @@ TEST(Cdrecord, MapsDriveAddressesRefusesNonDrivesAndPassesTheExitCodeBack) {
         fs::remove(args);
         setenv("SV_WRITER_PROGRAM", c.writer.c_str(), 1);
         std::string said;
-        const auto code = sv::platform::RunAndWait(cdrecord + " " + c.arguments,
+        std::FILE* log = std::tmpfile();
+        const auto code = sv::platform::RunAndWait(cdrecord + " " + c.arguments, fileno(log),
                                                    [&](std::string_view t) { said += t; });
+        std::fclose(log);
         unsetenv("SV_WRITER_PROGRAM");
         EXPECT_EQ(code, c.code);
         if (c.received.empty()) {
@@ -132,13 +134,16 @@ TEST(Cdrecord, WavsWodimWouldMisreadReachItAsTheirAudioAndNothingStaysBehind) {
     }
     EXPECT_TRUE(fs::exists(named) && fs::exists(tagged));
 
-    // SIGTERM to the writer command, or to its group even while wodim starts (held up by a long
-    // PATH; thrice, as timing varies), ends the write with 143, and the stand-ins go.
+    // SIGTERM to the writer command, or to its group before wodim is started, or once the child
+    // that becomes wodim exists (held up by a long PATH before it is wodim; twice each, as timing
+    // varies), ends the write with 143, and the stand-ins go.
     std::string path;
     for (int i = 0; i < 40000; ++i) path += "/-:";
     path += dir.string() + ":" + std::getenv("PATH");
     sv::e2e::MakeScript(writer, "touch '" + (dir / "started").string() + "'\nexec sleep 5");
-    for (const bool group : {true, true, true, false}) {
+    enum Kill { Before, Child, Alone };
+    for (const Kill when : {Before, Before, Child, Child, Alone}) {
+        fs::remove(dir / "started");
         int said[2];
         ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
         const pid_t pid = fork();
@@ -154,10 +159,15 @@ TEST(Cdrecord, WavsWodimWouldMisreadReachItAsTheirAudioAndNothingStaysBehind) {
         char line[200]; // the stand-in's line comes right before wodim is started
         EXPECT_GT(::read(said[0], line, sizeof line), 0);
         close(said[0]);
-        if (group || sv::e2e::WaitUntil([&] { return fs::exists(dir / "started"); }, 10s))
-            kill(group ? -pid : pid, SIGTERM);
+        // The child's search of the PATH lasts some milliseconds: looked for closely.
+        const std::string children =
+            "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+        for (int i = 0; when == Child && i < 50000 && sv::e2e::ReadFile(children).empty(); ++i)
+            usleep(200);
+        if (when != Alone || sv::e2e::WaitUntil([&] { return fs::exists(dir / "started"); }, 10s))
+            kill(when == Alone ? pid : -pid, SIGTERM);
         const auto status = sv::e2e::WaitExit(pid, 10s);
-        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 143) << group;
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 143) << when;
         EXPECT_TRUE(fs::is_empty(dir / "bin" / "tmp2"));
     }
 
@@ -178,7 +188,8 @@ TEST(Cdrecord, WavsWodimWouldMisreadReachItAsTheirAudioAndNothingStaysBehind) {
     fs::create_directories(stale);
     std::ofstream(stale / "01.wav") << "a copy";
     fs::create_symlink(tagged, stale / "02.wav");
-    std::ofstream(stale / "notes.txt") << "the user's";
+    const char* const notes[] = {"notes.txt", "notes.wav"};
+    for (const char* name : notes) std::ofstream(stale / name) << "the user's";
     std::ofstream(work / "Audiotrack01.wav") << "a disc copy's work file";
     auto live = [&] {
         std::vector<fs::path> folders;
@@ -192,7 +203,7 @@ TEST(Cdrecord, WavsWodimWouldMisreadReachItAsTheirAudioAndNothingStaysBehind) {
     EXPECT_EQ(run("exit 0"), 0);
     EXPECT_EQ(live().size(), 2u);
     EXPECT_FALSE(fs::exists(stale / "01.wav") || fs::is_symlink(stale / "02.wav"));
-    EXPECT_EQ(sv::e2e::ReadFile(stale / "notes.txt"), "the user's");
+    for (const char* name : notes) EXPECT_EQ(sv::e2e::ReadFile(stale / name), "the user's");
     EXPECT_TRUE(fs::exists(held / "01.wav"));
     EXPECT_TRUE(fs::exists(tagged));
     EXPECT_EQ(sv::e2e::ReadFile(work / "Audiotrack01.wav"), "a disc copy's work file");

@@ -65,13 +65,19 @@ pid_t ProgramFolder::Start(const std::string& program,
     return pid;
 }
 
-bool ProgramFolder::LockHeld(const std::string& name) const {
-    std::string path = (run_ / (name + ".lock")).string();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
-    close(fd);
+static bool Held(const fs::path& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) close(fd);
     return held;
+}
+
+bool ProgramFolder::LockHeld(const std::string& name) const {
+    return Held(run_ / (name + ".lock"));
+}
+
+bool ProgramFolder::WriteLockHeld() const {
+    return Held(bin_);
 }
 
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {

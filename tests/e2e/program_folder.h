@@ -31,6 +31,8 @@ public:
 
     // True while some process holds the folder's single-instance lock, or the lock `name`.
     bool LockHeld(const std::string& name = "DoubleOpenChk") const;
+    // True while some process holds the lock of the program folder itself: a disc write.
+    bool WriteLockHeld() const;
 
 private:
     std::filesystem::path root_, bin_, run_;

@@ -175,6 +175,23 @@ TEST(SonvaleStart, AWindowStartedAtTheScreensCornerShowsItsModeButtonsAndTakesCl
             },
             kStartTime);
         EXPECT_TRUE(pageShown) << "the mode button took no click";
+
+        // What the scan said while nobody read is gone; once read, what it says next arrives.
+        fcntl(unread[0], F_SETFL, O_NONBLOCK);
+        std::string heard;
+        const auto hear = [&] {
+            char buffer[4096];
+            for (ssize_t n; (n = read(unread[0], buffer, sizeof buffer)) > 0;)
+                heard.append(buffer, static_cast<std::size_t>(n));
+            return heard.find("broken.cue") != std::string::npos;
+        };
+        for (int i = 0; i < 2; ++i) {
+            std::this_thread::sleep_for(300ms);
+            EXPECT_FALSE(hear());
+        }
+        display.Click(44, 36);
+        display.Sync();
+        EXPECT_TRUE(WaitUntil(hear, kStartTime)) << "nothing said after the output was read";
         KillAndReap(sonvale);
         EXPECT_EQ(fcntl(unread[1], F_GETFL), flags);
         close(unread[0]);

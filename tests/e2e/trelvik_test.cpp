@@ -59,11 +59,10 @@ protected:
         made_ = work_ / "made, 2.wav";
         WriteCdWav(kept_);
         WriteCdWav(made_);
-        // The recording "Sonvale" that Trelvik starts again; only once Trelvik's lock is free
-        // (neither held on nor inherited), or a write it hands over would be lost.
-        MakeScript(folder_.Dir() / "Sonvale",
-                   "flock -n \"$XDG_RUNTIME_DIR/DoubleWriteChk.lock\" touch '" +
-                       Restarted().string() + "'");
+        // The recording "Sonvale" that Trelvik starts again; only once the write lock of the
+        // folder is free (neither held on nor inherited), or a write it hands over would be lost.
+        MakeScript(folder_.Dir() / "Sonvale", "flock -n '" + folder_.Dir().string() + "' touch '" +
+                                                  Restarted().string() + "'");
     }
     void TearDown() override {
         for (pid_t pid : {trelvik_, other_})
@@ -94,17 +93,23 @@ protected:
             << "DELDIR=\"\"" << made_.string() << "\"\"\nMODE=MP3_CD\n";
     }
 
-    // Starts Trelvik on the display with its standard output in Out(), or with both its
-    // outputs on `output`; its process id, also kept in trelvik_.
-    pid_t Start(const std::string& writer, X* display, int output = -1) {
+    // Starts Trelvik on the display with its standard output in Out(), with both its outputs on
+    // `output`, or with both closed (kClosed); its process id, also kept in trelvik_.
+    static constexpr int kClosed = -2;
+    pid_t Start(const std::string& writer, X* display, int output = -1,
+                const fs::path& runtime = {}) {
         const std::string path = (folder_.Dir() / "Trelvik").string();
         trelvik_ = fork();
         if (trelvik_ == 0) {
-            setenv("XDG_RUNTIME_DIR", folder_.RuntimeDir().c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (runtime.empty() ? folder_.RuntimeDir() : runtime).c_str(),
+                   1);
             setenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen", 1);
             if (display) setenv("DISPLAY", display->Name().c_str(), 1);
             setenv("SV_WRITER_PROGRAM", writer.c_str(), 1);
-            if (output < 0) {
+            if (output == kClosed) {
+                close(STDOUT_FILENO);
+                close(STDERR_FILENO);
+            } else if (output < 0) {
                 dup2(open(Out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
             } else {
                 dup2(output, STDOUT_FILENO);
@@ -193,11 +198,13 @@ TEST_F(TrelvikProgram, WritesAtOnceAndCleansUpAfterEveryKindOfWriterEnd) {
     }
 }
 
-TEST_F(TrelvikProgram, Wait999WritesOnlyOnOk) {
+// Started with its outputs closed, Trelvik's X connection would take their place, and text meant
+// for them would go into it.
+TEST_F(TrelvikProgram, Wait999WritesOnlyOnOkAlsoWithItsOutputsClosed) {
     X display(1024, 768);
     ASSERT_TRUE(display.Ok()) << "Xvfb did not come up";
     WriteIni("999");
-    Start(Recorder("exit 0"), &display);
+    Start(Recorder("exit 0"), &display, kClosed);
     std::this_thread::sleep_for(3s);
     EXPECT_FALSE(fs::exists(Args()));
     EXPECT_TRUE(WaitUntil(
@@ -211,10 +218,11 @@ TEST_F(TrelvikProgram, Wait999WritesOnlyOnOk) {
     ExpectCleanedUpAndRestarted();
 }
 
-// Two Trelviks started together (a launcher clicked twice): one writes, the other ends at once
-// and touches nothing. Both have their outputs in a pipe that nobody reads, and the writer says
-// four times what a pipe holds: neither the writer nor Trelvik may wait for it, up to Trelvik's
-// end. While the writer runs, the dialog shows no countdown and no live buttons.
+// Two Trelviks of one program folder started together (a launcher clicked twice, or another
+// session's with another runtime folder): one writes, the other ends at once and touches nothing.
+// Both have their outputs in a pipe that nobody reads, and the writer says four times what a pipe
+// holds: neither the writer nor Trelvik may wait for it, up to Trelvik's end. While the writer
+// runs, the dialog shows no countdown and no live buttons.
 TEST_F(TrelvikProgram, OneWriteAtATimeAndNothingWaitsForAnUnreadOutput) {
     X display(1024, 768);
     ASSERT_TRUE(display.Ok()) << "Xvfb did not come up";
@@ -231,7 +239,9 @@ TEST_F(TrelvikProgram, OneWriteAtATimeAndNothingWaitsForAnUnreadOutput) {
                  said.string() + "'\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.05; done");
     int unread[2];
     ASSERT_EQ(pipe2(unread, O_CLOEXEC), 0);
-    other_ = Start(writer, &display, unread[1]);
+    const fs::path otherRuntime = folder_.RuntimeDir() / "other";
+    fs::create_directories(otherRuntime);
+    other_ = Start(writer, &display, unread[1], otherRuntime);
     Start(writer, &display, unread[1]);
     close(unread[1]);
 
@@ -309,18 +319,20 @@ TEST_F(TrelvikProgram, CancelCleansUpWithoutWritingAndRestartsOnceTheLockIsFree)
 }
 
 // Trelvik ended by force while the writer runs: the write goes on holding the lock of the one
-// write, so neither a second Trelvik nor a Sonvale's disc modes start another meanwhile.
+// write, so neither a second Trelvik nor a Sonvale's disc modes start another meanwhile, and the
+// log still gets all the writer says.
 TEST_F(TrelvikProgram, KilledWhileWritingTheWriteKeepsTheLock) {
     WriteIni("0");
     const fs::path go = folder_.Dir().parent_path() / "go";
-    auto held = [&] { return folder_.LockHeld("DoubleWriteChk"); };
+    auto held = [&] { return folder_.WriteLockHeld(); };
     // (Also ending when a failed run has removed the folder.)
     Start(Recorder("while [ ! -e '" + go.string() + "' ] && [ -d '" + folder_.Dir().string() +
-                   "' ]; do sleep 0.05; done"),
+                   "' ]; do sleep 0.05; done\necho 'written to the end'"),
           nullptr);
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(Args()); }, kStartTime));
     sv::e2e::KillAndReap(std::exchange(trelvik_, -1));
     EXPECT_TRUE(held());
     std::ofstream(go).close();
     EXPECT_TRUE(WaitUntil([&] { return !held(); }, kStartTime));
+    EXPECT_EQ(ReadFile(folder_.Dir() / "cdrecord.log"), "recorder writing\nwritten to the end\n");
 }

@@ -96,7 +96,8 @@ TEST_F(RunTest, ProgramsInheritNoneOfOurFiles) {
     ASSERT_GE(fd, 0);
     const std::string open = "[ -e /proc/$$/fd/" + std::to_string(fd) + " ]";
     EXPECT_EQ(RunAndWait(Script("check", open + " && exit 1; exit 0")), 0);
-    EXPECT_EQ(RunAndWait(Script("check", open + " && exit 1; exit 0"), [](std::string_view) {}), 0);
+    EXPECT_EQ(RunAndWait(Script("check", open + " && exit 1; exit 0"), fd, [](std::string_view) {}),
+              0);
     const fs::path marker = dir_ / "closed";
     EXPECT_TRUE(StartProgram(Script("starter", open + " || touch \"" + marker.string() + "\"")));
     for (int i = 0; i < 200 && !fs::exists(marker); ++i) usleep(10000);

@@ -365,9 +365,11 @@ TEST_F(TrelvikDialog, OnlyFullPathsOfWavsTheCommandWritesAreDeleted) {
 TEST(RunWithOutput, EndsWithTheProgramEvenWhenItsChildKeepsTheOutputOpen) {
     std::string seen;
     const auto start = std::chrono::steady_clock::now();
+    std::FILE* log = std::tmpfile();
     const auto code =
         platform::RunAndWait("/bin/sh -c \"echo before; (sleep 5 &) ; echo after; exit 4\"",
-                             [&](std::string_view text) { seen += text; });
+                             fileno(log), [&](std::string_view text) { seen += text; });
+    std::fclose(log);
     EXPECT_EQ(code, 4);
     EXPECT_EQ(seen, "before\nafter\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
